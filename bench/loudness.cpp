@@ -14,9 +14,9 @@
 #include <vector>
 
 #include "platform/midi.h"
-#include "platform/sdl/audio_synth.h"
-#include "platform/sdl/limiter.h"
-#include "platform/sdl/soundfont.h"
+#include "platform/sdl/fluid_synth.h"
+#include "platform/limiter.h"
+#include "platform/sdl/fluid_soundfont.h"
 #include "platform/sequencer.h"
 
 namespace fs = std::filesystem;

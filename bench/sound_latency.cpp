@@ -15,8 +15,8 @@
 #include <thread>
 #include <vector>
 
-#include "tests/x11/pulse.h"
-#include "tests/x11/xdriver.h"
+#include "tests/os/linux/x11/pulse.h"
+#include "tests/os/linux/x11/xdriver.h"
 
 using namespace std::chrono_literals;
 using xdriver::Clock;

@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/tick_report.h"
 #include "platform/keys.h"
 #include "platform/runtime.h"
 #include "platform/sdl/sdl_provider.h"
@@ -26,13 +27,9 @@
 
 namespace {
 
+using bench::nowMs;
+using bench::percentile;
 using platform::Timer;
-
-double nowMs() {
-  return std::chrono::duration<double, std::milli>(
-             std::chrono::steady_clock::now().time_since_epoch())
-      .count();
-}
 
 double cpuMs() {
   rusage u{};
@@ -197,11 +194,6 @@ class AutoTitle : public screens::TitleForm {
   }
 };
 
-double percentile(std::vector<double> v, double p) {
-  std::sort(v.begin(), v.end());
-  return v[static_cast<size_t>(p * (v.size() - 1))];
-}
-
 }  // namespace
 
 int main() {
@@ -233,25 +225,16 @@ int main() {
     }
   }
   const auto& whole = rec.games.back();  // a game without a pause
-  const double expected = 10.0 * (whole.size() - 1);
-  const double drift = 100.0 * ((whole.back() - whole.front()) - expected) / expected;
-  std::vector<double> sleeps;
-  for (size_t i = 1; i < g_sleeper.wakes.size(); ++i)
-    sleeps.push_back(g_sleeper.wakes[i] - g_sleeper.wakes[i - 1]);
+  const double drift = bench::driftPercent(whole, whole.size() - 1);
+  const std::vector<double> sleeps = bench::periodsOf(g_sleeper.wakes);
   // The sleeper's drift over as many periods as the whole game had, from the same moment.
-  double sleeperDrift = 0;
-  {
-    const auto& w = g_sleeper.wakes;
-    auto from = std::lower_bound(w.begin(), w.end(), whole.front());
-    const auto n = static_cast<std::ptrdiff_t>(whole.size() - 1);
-    if (w.end() - from > n) sleeperDrift = 100.0 * ((from[n] - from[0]) - expected) / expected;
-  }
+  const auto& w = g_sleeper.wakes;
+  const std::vector<double> sleeperFrom(std::lower_bound(w.begin(), w.end(), whole.front()),
+                                        w.end());
+  const double sleeperDrift = bench::driftPercent(sleeperFrom, whole.size() - 1);
   std::printf("ticks measured            %zu (in %zu games); sleeper periods %zu\n", total,
               rec.games.size(), sleeps.size());
-  std::printf("%-26s%12s%12s\n", "period", "game", "sleeper");
-  for (auto [name, p] : {std::pair{"median", 0.5}, std::pair{"99th percentile", 0.99},
-                         std::pair{"1st percentile", 0.01}, std::pair{"maximum", 1.0}})
-    std::printf("%-26s%9.3f ms%9.3f ms\n", name, percentile(periods, p), percentile(sleeps, p));
+  bench::printPeriods(periods, sleeps);
   std::printf("99th percentile, game - sleeper  %+.3f ms   (target within 0.2)\n",
               percentile(periods, 0.99) - percentile(sleeps, 0.99));
   std::printf("drift over a game         %+.3f %%  (%zu ticks; the sleeper %+.3f %%)\n", drift,

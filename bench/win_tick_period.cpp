@@ -11,9 +11,10 @@
 #include <vector>
 
 // clang-format off
-#include "platform/utf16_windows.h"
+#include "platform/os/windows/utf16.h"
 // clang-format on
 
+#include "bench/tick_report.h"
 #include "platform/runtime.h"
 #include "platform/win32/win32_provider.h"
 #include "rules/game_form.h"
@@ -22,13 +23,8 @@
 
 namespace {
 
+using bench::nowMs;
 using platform::Timer;
-
-double nowMs() {
-  return std::chrono::duration<double, std::milli>(
-             std::chrono::steady_clock::now().time_since_epoch())
-      .count();
-}
 
 std::vector<double> g_ticks;
 int g_started = 0;
@@ -104,11 +100,6 @@ class AutoTitle : public screens::TitleForm {
   }
 };
 
-double percentile(std::vector<double> v, double p) {
-  std::sort(v.begin(), v.end());
-  return v[static_cast<size_t>(p * (v.size() - 1))];
-}
-
 }  // namespace
 
 int main() {
@@ -128,18 +119,11 @@ int main() {
   const int status = rt.run();
   g_sleeper.join();
   if (status != 0 || g_ticks.size() < 100) return 1;
-  std::vector<double> periods, sleeps;
-  for (size_t i = 1; i < g_ticks.size(); ++i) periods.push_back(g_ticks[i] - g_ticks[i - 1]);
-  for (size_t i = 1; i < g_sleeper.wakes.size(); ++i)
-    sleeps.push_back(g_sleeper.wakes[i] - g_sleeper.wakes[i - 1]);
-  const double expected = 10.0 * static_cast<double>(g_ticks.size() - 1);
-  const double drift = 100.0 * ((g_ticks.back() - g_ticks.front()) - expected) / expected;
+  const std::vector<double> sleeps = bench::periodsOf(g_sleeper.wakes);
   std::printf("ticks measured            %zu; sleeper periods %zu\n", g_ticks.size(),
               sleeps.size());
-  std::printf("%-26s%12s%12s\n", "period", "game", "sleeper");
-  for (auto [name, p] : {std::pair{"median", 0.5}, std::pair{"99th percentile", 0.99},
-                         std::pair{"1st percentile", 0.01}, std::pair{"maximum", 1.0}})
-    std::printf("%-26s%9.3f ms%9.3f ms\n", name, percentile(periods, p), percentile(sleeps, p));
-  std::printf("drift over a game         %+.3f %%\n", drift);
+  bench::printPeriods(bench::periodsOf(g_ticks), sleeps);
+  std::printf("drift over a game         %+.3f %%\n",
+              bench::driftPercent(g_ticks, g_ticks.size() - 1));
   return 0;
 }

@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "tests/x11/xdriver.h"
+#include "tests/os/linux/x11/xdriver.h"
 
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;

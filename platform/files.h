@@ -8,7 +8,7 @@
 namespace platform {
 
 // What the runtime takes from the operating system's files, with one implementation per system:
-// files_posix.cpp (Linux) and files_windows.cpp. Paths are UTF-8 text on both.
+// platform/os/linux/files.cpp and platform/os/windows/files.cpp. Paths are UTF-8 text on both.
 
 // The game writes paths as the program folder followed by a part such as "\data\e.dat"; every
 // separator becomes the system's own ("/" on Linux, "\" on Windows).

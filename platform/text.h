@@ -15,8 +15,8 @@ struct TextImage {
   std::vector<uint8_t> alpha;
 };
 
-// Text rasterised by the system: FreeType through fontconfig on Linux (text_freetype.cpp), GDI on
-// Windows (text_gdi.cpp). The designs ask for "ＭＳ Ｐゴシック"; it is looked up as that name first,
+// Text rasterised by the system (platform/os/<system>/text.cpp): FreeType through fontconfig on
+// Linux, GDI on Windows; each image is made once and kept. The designs ask for "ＭＳ Ｐゴシック"; it is looked up as that name first,
 // then as another Japanese gothic: on Linux a proportional one such as IPA P Gothic, on Windows
 // Yu Gothic or Meiryo, which every Windows 10 and 11 has; failing those, any face that can show
 // Japanese. Bold and italic are synthesised where a face has none. Sizes are points at 96 dots per
@@ -34,4 +34,19 @@ class Fonts {
   static const std::string& faceNote();
 };
 
+// What each system's text.cpp gives the portable part above.
+namespace systemtext {
+
+struct Face {
+  std::string name;     // the face's file on Linux, its name on Windows; empty when none is usable
+  std::string problem;  // why none is usable
+  std::string note;     // which face stands in for the designed one, where the player should know
+};
+
+// Looks for the designs' face (done once, on the first call).
+Face findFace();
+// Renders one line of UTF-8 text in that face; an empty image when there is none.
+TextImage rasterise(const FontSpec& font, const std::string& utf8);
+
+}  // namespace systemtext
 }  // namespace platform

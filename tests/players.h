@@ -1,7 +1,7 @@
 #pragma once
 
-// Other copies of the game, and other players, as processes of their own: players_posix.cpp on
-// Linux, players_windows.cpp on Windows.
+// Other copies of the game, and other players, as processes of their own: tests/os/linux/players.cpp on
+// Linux, tests/os/windows/players.cpp on Windows.
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -38,7 +38,7 @@ class Process {
 };
 
 // Another program holding the lock that the game's score code takes on a file, for as long as this
-// lives: flock on Linux, LockFileEx on the byte that files_windows.cpp locks on Windows.
+// lives: flock on Linux, LockFileEx on the byte that platform/os/windows/files.cpp locks on Windows.
 class LockHolder {
  public:
   explicit LockHolder(const std::filesystem::path& file);

@@ -9,7 +9,7 @@
 //   score_writer - where
 //     prints the program folder the runtime finds for this executable.
 #ifdef _WIN32
-#include "platform/utf16_windows.h"
+#include "platform/os/windows/utf16.h"
 // After windows.h.
 #include <shellapi.h>
 #endif

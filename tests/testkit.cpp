@@ -1,11 +1,5 @@
 #include "tests/testkit.h"
 
-#ifdef _WIN32
-#include "platform/utf16_windows.h"
-#else
-#include <unistd.h>
-#endif
-
 #include <cstdlib>
 #include <fstream>
 #include <random>
@@ -16,12 +10,6 @@
 namespace testkit {
 
 namespace fs = std::filesystem;
-
-#ifdef _WIN32
-const char* const kPlayerDataVariable = "LOCALAPPDATA";
-#else
-const char* const kPlayerDataVariable = "XDG_DATA_HOME";
-#endif
 
 fs::path makeTemporaryFolder(const std::string& prefix) {
   static std::mt19937_64 rng(std::random_device{}());
@@ -42,39 +30,6 @@ std::string utf8(const fs::path& path) {
 
 fs::path fromUtf8(const std::string& text) {
   return fs::path(std::u8string(text.begin(), text.end()));
-}
-
-std::optional<std::string> variable(const char* name) {
-#ifdef _WIN32
-  const wchar_t* v = ::_wgetenv(platform::widen(name).c_str());
-  if (!v) return std::nullopt;
-  return platform::narrow(v);
-#else
-  const char* v = std::getenv(name);
-  if (!v) return std::nullopt;
-  return std::string(v);
-#endif
-}
-
-void setVariable(const char* name, const std::optional<std::string>& value) {
-#ifdef _WIN32
-  // UTF-16, so that a value that is not ASCII arrives whole. An empty value removes the variable
-  // there, as nothing does.
-  ::_wputenv_s(platform::widen(name).c_str(), value ? platform::widen(*value).c_str() : L"");
-#else
-  if (value)
-    ::setenv(name, value->c_str(), 1);
-  else
-    ::unsetenv(name);
-#endif
-}
-
-bool runsAsRoot() {
-#ifdef _WIN32
-  return false;
-#else
-  return ::geteuid() == 0;
-#endif
 }
 
 AppFolder::AppFolder(const std::string& prefix) {

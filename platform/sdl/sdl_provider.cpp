@@ -16,9 +16,9 @@
 #include "platform/runtime.h"
 #include "platform/say.h"
 #include "platform/scale.h"
-#include "platform/sdl/audio.h"
-#include "platform/sdl/global_keys.h"
-#include "platform/sdl/window_manager.h"
+#include "platform/sdl/sdl_audio.h"
+#include "platform/sdl/x11_keys.h"
+#include "platform/sdl/x11_window_manager.h"
 #include "platform/sdl/x11_connection.h"
 
 namespace platform::sdl {
@@ -125,11 +125,11 @@ SdlProvider::SdlProvider() : media_(silentAudio()) {
 SdlProvider::Window::~Window() = default;
 
 SdlProvider::~SdlProvider() {
-  for (auto& [form, w] : windows_) {
+  for (auto& [form, w] : windows_.all()) {
     w->x.reset();
     if (w->sdl) destroyWindow(w->sdl);
   }
-  windows_.clear();
+  windows_.all().clear();
   media_.reset();
   gamepads_.stop();
   if (ok_) SDL_Quit();
@@ -145,9 +145,7 @@ void SdlProvider::openWindow(Form& form) {
   // The window itself is made when it is first shown, at the place the form has by then: a
   // window manager places a new window where it is asked to, but not one moved before mapping.
   mayHaveSent_ = true;
-  auto w = std::make_unique<Window>();
-  w->form = &form;
-  windows_[&form] = std::move(w);
+  windows_.open(form);
 }
 
 void SdlProvider::createWindow(Window& w) {
@@ -179,7 +177,7 @@ void SdlProvider::createWindow(Window& w) {
 }
 
 int SdlProvider::scaleFor(const Form& form) {
-  if (!desktopScale_) desktopScale_ = desktopScale(std::getenv("GDK_SCALE"), xResources().c_str());
+  if (!desktopScale_) desktopScale_ = desktopScale({std::getenv("GDK_SCALE"), xResources().c_str()});
   if (*desktopScale_ <= 1) return 1;
   SDL_Rect usable;
   int display = 0;
@@ -195,47 +193,30 @@ int SdlProvider::scaleFor(const Form& form) {
 
 void SdlProvider::closeWindow(Form& form) {
   mayHaveSent_ = true;
-  auto it = windows_.find(&form);
-  if (it == windows_.end()) return;
-  if (interaction_) interaction_->cancel(form);
-  if (newest_ == &form) newest_ = nullptr;
-  it->second->x.reset();
-  if (it->second->sdl) destroyWindow(it->second->sdl);
-  windows_.erase(it);
+  std::unique_ptr<Window> w = windows_.close(form, interaction_.get());
+  if (!w) return;
+  w->x.reset();
+  if (w->sdl) destroyWindow(w->sdl);
 }
 
 void SdlProvider::moveWindow(Form& form) {
   mayHaveSent_ = true;
-  auto it = windows_.find(&form);
-  if (it == windows_.end() || !it->second->sdl) return;  // not made yet: made in its place
+  Window* w = windows_.find(form);
+  if (!w || !w->sdl) return;  // not made yet: made in its place
   auto [x, y] = form.positionPx();
-  moveFrameTo(it->second->sdl, x, y);
+  moveFrameTo(w->sdl, x, y);
 }
 
 std::optional<std::pair<int, int>> SdlProvider::windowPlacePx(const Form& form) {
-  auto it = windows_.find(const_cast<Form*>(&form));
-  if (it == windows_.end() || !it->second->sdl || it->second->pendingShow) return std::nullopt;
-  return outerPosition(it->second->sdl);
+  Window* w = windows_.find(form);
+  if (!w || !w->sdl || w->pendingShow) return std::nullopt;
+  return outerPosition(w->sdl);
 }
 
 SdlProvider::Window* SdlProvider::byId(uint32_t id) {
-  for (auto& [form, w] : windows_)
+  for (auto& [form, w] : windows_.all())
     if (w->sdl && w->id == id) return w.get();
   return nullptr;
-}
-
-void SdlProvider::showPending() {
-  for (auto& [form, w] : windows_) {
-    if (!w->pendingShow) continue;
-    // A window that cannot be made is a run-time error, reported as any other.
-    if (!rt_->dispatch([&] { createWindow(*w); })) return;
-    w->pendingShow = false;
-    newest_ = w->form;
-    present(*w, true);
-    SDL_ShowWindow(w->sdl);
-    SDL_RaiseWindow(w->sdl);
-    w->needsPresent = true;
-  }
 }
 
 // The window surface is the kept image: the changed places are composed straight into it in its
@@ -297,7 +278,7 @@ void SdlProvider::present(Window& w, bool whole) {
 Form* SdlProvider::padScreen() {
   if (SDL_Window* focus = SDL_GetKeyboardFocus())
     if (Window* w = byId(SDL_GetWindowID(focus))) return w->form;
-  return newest_;
+  return windows_.newest();
 }
 
 void SdlProvider::handle(Runtime& rt, const SDL_Event& e) {
@@ -370,13 +351,17 @@ void SdlProvider::handle(Runtime& rt, const SDL_Event& e) {
 }
 
 void SdlProvider::presentChanges() {
-  showPending();
-  if (rt_ && rt_->ended()) return;
-  for (auto& [form, w] : windows_)
-    if (w->needsPresent || form->dirty()) {
-      present(*w, w->needsPresent);
-      mayHaveSent_ = true;
-    }
+  if (!rt_) return;
+  windows_.presentChanges(
+      *rt_, [this](Window& w) { createWindow(w); },
+      [this](Window& w, bool whole) {
+        present(w, whole);
+        mayHaveSent_ = true;
+      },
+      [](Window& w) {
+        SDL_ShowWindow(w.sdl);
+        SDL_RaiseWindow(w.sdl);
+      });
 }
 
 void SdlProvider::pumpEvents(Runtime& rt) {

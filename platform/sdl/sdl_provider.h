@@ -1,6 +1,5 @@
 #pragma once
 
-#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -9,7 +8,8 @@
 #include "platform/pads.h"
 #include "platform/picture.h"
 #include "platform/provider.h"
-#include "platform/sdl/gamepads.h"
+#include "platform/window_book.h"
+#include "platform/sdl/sdl_gamepads.h"
 
 struct SDL_Window;
 struct SDL_Surface;
@@ -47,14 +47,9 @@ class SdlProvider : public Provider {
   void presentChanges();
 
  private:
-  struct Window {
-    Form* form = nullptr;
+  struct Window : KeptWindow {
     SDL_Window* sdl = nullptr;
     uint32_t id = 0;
-    bool pendingShow = true;
-    bool needsPresent = true;
-    // The client area is drawn at this scale; mouse positions are divided by it.
-    int scale = 1;
     // The window surface our image lies in; another one (after a resize) holds none of it.
     SDL_Surface* surface = nullptr;
     // The kept image when the window surface's format is not ours.
@@ -66,7 +61,6 @@ class SdlProvider : public Provider {
   void createWindow(Window& w);
   Window* byId(uint32_t id);
   void handle(Runtime& rt, const SDL_Event& e);
-  void showPending();
   void present(Window& w, bool whole);
   void pumpEvents(Runtime& rt);
   void waitUntil(std::optional<int64_t> deadlineUs);
@@ -76,13 +70,12 @@ class SdlProvider : public Provider {
 
   bool ok_ = false;
   std::string problem_;
-  std::map<Form*, std::unique_ptr<Window>> windows_;
+  WindowBook<Window> windows_;
   std::unique_ptr<MediaBackend> media_;
   std::unique_ptr<Interaction> interaction_;
   std::unique_ptr<GlobalKeys> globalKeys_;
   Gamepads gamepads_;
   PadInput pads_;
-  Form* newest_ = nullptr;
   bool padsLooked_ = false;
   std::unique_ptr<XConnection> x_;
   PixelFormat pixelFormat_;

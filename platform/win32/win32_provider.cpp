@@ -1,7 +1,7 @@
 #include "platform/win32/win32_provider.h"
 
 // clang-format off
-#include "platform/utf16_windows.h"
+#include "platform/os/windows/utf16.h"
 #include <windowsx.h>
 #include <imm.h>
 #include <mmsystem.h>
@@ -22,13 +22,9 @@
 
 namespace platform::win32 {
 
-struct Win32Provider::Window {
+struct Win32Provider::Window : KeptWindow {
   Win32Provider* provider = nullptr;  // whom the window procedure hands the messages to
-  Form* form = nullptr;
   HWND hwnd = nullptr;
-  bool pendingShow = true;
-  bool needsPresent = true;
-  int scale = 1;
   NativeImage image;  // the kept image, in the DIB's own layout
   HICON icon = nullptr;
 };
@@ -196,11 +192,11 @@ Win32Provider::Win32Provider() : media_(openSound()) {
 }
 
 Win32Provider::~Win32Provider() {
-  for (auto& [form, w] : windows_) {
+  for (auto& [form, w] : windows_.all()) {
     if (w->hwnd) DestroyWindow(w->hwnd);
     if (w->icon) DestroyIcon(w->icon);
   }
-  windows_.clear();
+  windows_.all().clear();
   media_.reset();
   if (timer_) CloseHandle(timer_);
   timeEndPeriod(1);
@@ -213,14 +209,11 @@ int64_t Win32Provider::nowUs() {
 }
 
 void Win32Provider::openWindow(Form& form) {
-  auto w = std::make_unique<Window>();
-  w->form = &form;
-  windows_[&form] = std::move(w);
+  windows_.open(form);
 }
 
 int Win32Provider::scaleFor(unsigned dpi, const Form& form) const {
-  const std::string res = "Xft.dpi:\t" + std::to_string(dpi) + "\n";
-  const int wanted = desktopScale(nullptr, res.c_str());
+  const int wanted = desktopScale({.dpi = static_cast<double>(dpi)});
   if (wanted <= 1) return 1;
   RECT work{0, 0, 1 << 16, 1 << 16};
   SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
@@ -258,45 +251,28 @@ void Win32Provider::createWindow(Window& w) {
 }
 
 void Win32Provider::closeWindow(Form& form) {
-  auto it = windows_.find(&form);
-  if (it == windows_.end()) return;
-  if (interaction_) interaction_->cancel(form);
-  if (newest_ == &form) newest_ = nullptr;
-  Window& w = *it->second;
-  if (w.hwnd) {
-    SetWindowLongPtrW(w.hwnd, GWLP_USERDATA, 0);  // its last messages go to nobody
-    DestroyWindow(w.hwnd);
+  std::unique_ptr<Window> w = windows_.close(form, interaction_.get());
+  if (!w) return;
+  if (w->hwnd) {
+    SetWindowLongPtrW(w->hwnd, GWLP_USERDATA, 0);  // its last messages go to nobody
+    DestroyWindow(w->hwnd);
   }
-  if (w.icon) DestroyIcon(w.icon);
-  windows_.erase(it);
+  if (w->icon) DestroyIcon(w->icon);
 }
 
 void Win32Provider::moveWindow(Form& form) {
-  auto it = windows_.find(&form);
-  if (it == windows_.end() || !it->second->hwnd) return;  // not made yet: made in its place
+  Window* w = windows_.find(form);
+  if (!w || !w->hwnd) return;  // not made yet: made in its place
   auto [x, y] = form.positionPx();
-  SetWindowPos(it->second->hwnd, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  SetWindowPos(w->hwnd, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 std::optional<std::pair<int, int>> Win32Provider::windowPlacePx(const Form& form) {
-  auto it = windows_.find(const_cast<Form*>(&form));
-  if (it == windows_.end() || !it->second->hwnd || it->second->pendingShow) return std::nullopt;
+  Window* w = windows_.find(form);
+  if (!w || !w->hwnd || w->pendingShow) return std::nullopt;
   RECT r;
-  if (!GetWindowRect(it->second->hwnd, &r)) return std::nullopt;
+  if (!GetWindowRect(w->hwnd, &r)) return std::nullopt;
   return std::pair{static_cast<int>(r.left), static_cast<int>(r.top)};
-}
-
-void Win32Provider::showPending() {
-  for (auto& [form, w] : windows_) {
-    if (!w->pendingShow) continue;
-    if (!rt_->dispatch([&] { createWindow(*w); })) return;
-    w->pendingShow = false;
-    newest_ = w->form;
-    present(*w, true);
-    ShowWindow(w->hwnd, SW_SHOW);
-    SetForegroundWindow(w->hwnd);
-    w->needsPresent = true;
-  }
 }
 
 void Win32Provider::present(Window& w, bool whole) {
@@ -319,24 +295,28 @@ void Win32Provider::present(Window& w, bool whole) {
 }
 
 void Win32Provider::presentChanges() {
-  showPending();
-  if (rt_ && rt_->ended()) return;
-  for (auto& [form, w] : windows_)
-    if (w->needsPresent || form->dirty()) present(*w, w->needsPresent);
+  if (!rt_) return;
+  windows_.presentChanges(
+      *rt_, [this](Window& w) { createWindow(w); },
+      [this](Window& w, bool whole) { present(w, whole); },
+      [](Window& w) {
+        ShowWindow(w.hwnd, SW_SHOW);
+        SetForegroundWindow(w.hwnd);
+      });
 }
 
 bool Win32Provider::ourWindowHasKeyboard() const {
   HWND focus = GetForegroundWindow();
-  for (const auto& [form, w] : windows_)
+  for (const auto& [form, w] : windows_.all())
     if (w->hwnd && w->hwnd == focus) return true;
   return false;
 }
 
 Form* Win32Provider::padScreen() const {
   HWND focus = GetForegroundWindow();
-  for (const auto& [form, w] : windows_)
+  for (const auto& [form, w] : windows_.all())
     if (w->hwnd && w->hwnd == focus) return form;
-  return newest_;
+  return windows_.newest();
 }
 
 intptr_t Win32Provider::onMessage(Window& w, unsigned msg, uintptr_t wp, intptr_t lp) {

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -9,6 +8,7 @@
 #include "platform/pads.h"
 #include "platform/picture.h"
 #include "platform/provider.h"
+#include "platform/window_book.h"
 #include "platform/win32/xinput_pads.h"
 
 namespace platform::win32 {
@@ -41,7 +41,6 @@ class Win32Provider : public Provider {
 
  private:
   void createWindow(Window& w);
-  void showPending();
   void presentChanges();
   void present(Window& w, bool whole);
   void pass(Runtime& rt);
@@ -53,7 +52,7 @@ class Win32Provider : public Provider {
 
   bool ok_ = false;
   std::string problem_;
-  std::map<Form*, std::unique_ptr<Window>> windows_;
+  WindowBook<Window> windows_;
   std::unique_ptr<MediaBackend> media_;
   std::unique_ptr<Interaction> interaction_;
   Runtime* rt_ = nullptr;
@@ -62,7 +61,6 @@ class Win32Provider : public Provider {
   bool inMoveLoop_ = false;
   XInputPads xpads_{XInputPads::systemXInput()};
   PadInput pads_;
-  Form* newest_ = nullptr;
 };
 
 }  // namespace platform::win32

@@ -1,7 +1,7 @@
 #include "platform/win32/win32_sound.h"
 
 // clang-format off
-#include "platform/utf16_windows.h"
+#include "platform/os/windows/utf16.h"
 #include <mmsystem.h>
 // clang-format on
 

@@ -1,7 +1,7 @@
 #include "platform/win32/xinput_pads.h"
 
 // clang-format off
-#include "platform/utf16_windows.h"
+#include "platform/os/windows/utf16.h"
 #include <xinput.h>
 // clang-format on
 

@@ -1,0 +1,85 @@
+#pragma once
+
+#include <map>
+#include <memory>
+
+#include "platform/form.h"
+#include "platform/interaction.h"
+#include "platform/runtime.h"
+
+namespace platform {
+
+// What a provider keeps of each loaded form's window, whatever the system.
+struct KeptWindow {
+  Form* form = nullptr;
+  // Made and shown when the loop next presents, at the place the form has by then.
+  bool pendingShow = true;
+  // The whole client area goes to the screen again.
+  bool needsPresent = true;
+  // The client area is drawn at this scale; mouse positions are divided by it.
+  int scale = 1;
+};
+
+// A provider's windows by form: the bookkeeping every provider shares. A form's window is made
+// and shown only when the loop next presents (never inside the handler that loaded the form),
+// drawn whole before it shows, and then presented where its form changed.
+template <class W>
+class WindowBook {
+ public:
+  using Map = std::map<Form*, std::unique_ptr<W>>;
+
+  void open(Form& form) {
+    auto w = std::make_unique<W>();
+    w->form = &form;
+    windows_[&form] = std::move(w);
+  }
+
+  W* find(const Form& form) const {
+    auto it = windows_.find(const_cast<Form*>(&form));
+    return it == windows_.end() ? nullptr : it->second.get();
+  }
+
+  // Takes the form's window out of the book, for the caller to destroy its system window; null
+  // when the form has none. A press begun on it is forgotten.
+  std::unique_ptr<W> close(Form& form, Interaction* interaction) {
+    auto it = windows_.find(&form);
+    if (it == windows_.end()) return nullptr;
+    if (interaction) interaction->cancel(form);
+    if (newest_ == &form) newest_ = nullptr;
+    std::unique_ptr<W> w = std::move(it->second);
+    windows_.erase(it);
+    return w;
+  }
+
+  // Makes the windows not shown yet (`make(w)`, which raises a run-time error when it cannot),
+  // draws each whole (`present(w, true)`) and shows it (`show(w)`); then presents every window
+  // whose form changed (`present(w, whole)`, which clears needsPresent). Nothing more once the
+  // program has ended.
+  template <class Make, class Present, class Show>
+  void presentChanges(Runtime& rt, Make make, Present present, Show show) {
+    for (auto& [form, w] : windows_) {
+      if (!w->pendingShow) continue;
+      if (!rt.dispatch([&] { make(*w); })) return;
+      w->pendingShow = false;
+      newest_ = w->form;
+      present(*w, true);
+      show(*w);
+      w->needsPresent = true;
+    }
+    if (rt.ended()) return;
+    for (auto& [form, w] : windows_)
+      if (w->needsPresent || form->dirty()) present(*w, w->needsPresent);
+  }
+
+  // The form whose window was shown last, while it is loaded.
+  Form* newest() const { return newest_; }
+
+  Map& all() { return windows_; }
+  const Map& all() const { return windows_; }
+
+ private:
+  Map windows_;
+  Form* newest_ = nullptr;
+};
+
+}  // namespace platform
