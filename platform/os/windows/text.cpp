@@ -17,7 +17,6 @@ const wchar_t* const kDesigned[] = {L"\uFF2D\uFF33 \uFF30\u30B4\u30B7\u30C3\u30A
 const wchar_t* const kStandIns[] = {L"Yu Gothic", L"Meiryo"};
 
 struct State {
-  bool resolved = false;
   std::wstring face;
   std::string name;  // the face, as UTF-8
   std::string problem;
@@ -99,7 +98,6 @@ bool take(State& s, const std::wstring& family) {
 }
 
 void resolve(State& s) {
-  s.resolved = true;
   if (::GetEnvironmentVariableW(L"MOROFIN_NO_FONTS", nullptr, 0) > 0) {
     s.problem = "no fonts (disabled)";
     return;
@@ -199,14 +197,12 @@ namespace systemtext {
 
 Face findFace() {
   State& s = state();
-  if (!s.resolved) resolve(s);
+  resolve(s);
   return {s.name, s.problem, s.note};
 }
 
 TextImage rasterise(const FontSpec& font, const std::string& utf8) {
-  State& s = state();
-  if (!s.resolved) resolve(s);
-  return !s.face.empty() ? rasterise(s, font, utf8) : TextImage{};
+  return rasterise(state(), font, utf8);
 }
 
 }  // namespace systemtext
