@@ -69,31 +69,14 @@ double timedFrameCopyUs() {
   return (nowMs() - t0) * 1000.0;
 }
 
-// Wakes at absolute 10 ms deadlines, as the game's timer would with nothing to do.
-struct Sleeper {
-  std::vector<double> wakes;
-  std::atomic<bool> stop{false};
-  std::thread thread;
-  void start() {
-    thread = std::thread([this] {
-      timespec next{};
-      clock_gettime(CLOCK_MONOTONIC, &next);
-      while (!stop) {
-        next.tv_nsec += 10000000;
-        if (next.tv_nsec >= 1000000000) {
-          next.tv_nsec -= 1000000000;
-          ++next.tv_sec;
-        }
-        clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &next, nullptr);
-        wakes.push_back(nowMs());
-      }
-    });
-  }
-  void join() {
-    stop = true;
-    thread.join();
-  }
-} g_sleeper;
+// Sleeps as the game's loop does, on the monotonic clock (the steady clock's own).
+bench::Sleeper g_sleeper([] {
+  return [](double deadlineMs) {
+    const auto ns = static_cast<long long>(deadlineMs * 1e6);
+    const timespec at{static_cast<time_t>(ns / 1000000000), static_cast<long>(ns % 1000000000)};
+    clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &at, nullptr);
+  };
+});
 
 constexpr int kGames = 2;
 constexpr int kPauseAtTick = 1300;
@@ -172,10 +155,7 @@ class TimedGame : public bench::TickedGame {
 
 int main() {
   platform::sdl::SdlProvider provider;
-  if (!provider.ok()) {
-    std::fprintf(stderr, "morofin_bench_tick: %s\n", provider.problem().c_str());
-    return 2;
-  }
+  bench::mustHaveOpened(provider, "morofin_bench_tick");
   g_provider = &provider;
   bench::AutoTitle::mode = 1;
   bench::AutoTitle::games = kGames;

@@ -42,6 +42,23 @@ void printPeriods(const std::vector<double>& game, const std::vector<double>& sl
     std::printf("%-26s%9.3f ms%9.3f ms\n", name, percentile(game, p), percentile(sleeper, p));
 }
 
+void Sleeper::start() {
+  thread_ = std::thread([this] {
+    const Waiter waitUntil = makeWaiter_();
+    double next = nowMs();
+    while (!stop_) {
+      next += 10.0;
+      waitUntil(next);
+      wakes.push_back(nowMs());
+    }
+  });
+}
+
+void Sleeper::join() {
+  stop_ = true;
+  thread_.join();
+}
+
 void tapSpace() {
   auto& keys = platform::Runtime::current().keys();
   keys.setHeld(platform::VK_SPACE, true);

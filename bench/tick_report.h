@@ -2,10 +2,15 @@
 
 // What the tick benches of every system measure and print the same way: the game's tick periods
 // beside a bare sleeper's in the same run, and the drift over a game.
+#include <atomic>
 #include <cstddef>
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/form.h"
@@ -36,6 +41,32 @@ using FormMaker = std::function<std::unique_ptr<platform::Form>(platform::Runtim
 template <class F>
 FormMaker make() {
   return [](platform::Runtime& rt) { return std::make_unique<F>(rt); };
+}
+
+// A bare thread that wakes at absolute 10 ms deadlines, as a message loop with nothing else to
+// do, for the machine's own stalls to be seen beside the game's. `makeWaiter` runs on that thread
+// and gives the system's way to sleep until a deadline of nowMs().
+class Sleeper {
+ public:
+  using Waiter = std::function<void(double deadlineMs)>;
+  explicit Sleeper(std::function<Waiter()> makeWaiter) : makeWaiter_(std::move(makeWaiter)) {}
+  void start();
+  void join();
+  // When it woke, in nowMs().
+  std::vector<double> wakes;
+
+ private:
+  std::function<Waiter()> makeWaiter_;
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+};
+
+// Ends the program with a message when the bench's provider could not open.
+template <class P>
+void mustHaveOpened(const P& provider, const char* bench) {
+  if (provider.ok()) return;
+  std::fprintf(stderr, "%s: %s\n", bench, provider.problem().c_str());
+  std::exit(2);
 }
 
 // Presses and lets go of Space between two looks at the keys.

@@ -27,33 +27,20 @@ using platform::Timer;
 
 std::vector<double> g_ticks;
 
-// Wakes at absolute 10 ms deadlines as the message loop does: a high-resolution waitable timer
-// set each time for what is left until the next deadline.
-struct Sleeper {
-  std::vector<double> wakes;
-  std::atomic<bool> stop{false};
-  std::thread thread;
-  void start() {
-    thread = std::thread([this] {
-      HANDLE t = CreateWaitableTimerExW(nullptr, nullptr, 0x2, TIMER_ALL_ACCESS);
-      if (!t) t = CreateWaitableTimerW(nullptr, FALSE, nullptr);
-      double next = nowMs();
-      while (!stop) {
-        next += 10.0;
-        LARGE_INTEGER due;
-        due.QuadPart = -static_cast<LONGLONG>(std::max(0.0, next - nowMs()) * 10000.0);
-        SetWaitableTimer(t, &due, 0, nullptr, nullptr, FALSE);
-        WaitForSingleObject(t, INFINITE);
-        wakes.push_back(nowMs());
-      }
-      CloseHandle(t);
-    });
-  }
-  void join() {
-    stop = true;
-    thread.join();
-  }
-} g_sleeper;
+// Sleeps as the message loop does: a high-resolution waitable timer set each time for what is
+// left until the deadline.
+bench::Sleeper g_sleeper([] {
+  HANDLE h = CreateWaitableTimerExW(nullptr, nullptr, 0x2, TIMER_ALL_ACCESS);
+  if (!h) h = CreateWaitableTimerW(nullptr, FALSE, nullptr);
+  std::shared_ptr<void> timer(h, CloseHandle);
+  return [timer](double deadlineMs) {
+    HANDLE t = timer.get();
+    LARGE_INTEGER due;
+    due.QuadPart = -static_cast<LONGLONG>(std::max(0.0, deadlineMs - nowMs()) * 10000.0);
+    SetWaitableTimer(t, &due, 0, nullptr, nullptr, FALSE);
+    WaitForSingleObject(t, INFINITE);
+  };
+});
 
 class TimedGame : public bench::TickedGame {
  public:
@@ -84,10 +71,7 @@ class TimedGame : public bench::TickedGame {
 
 int main() {
   platform::win32::Win32Provider provider;
-  if (!provider.ok()) {
-    std::fprintf(stderr, "morofin_bench_win_tick: %s\n", provider.problem().c_str());
-    return 2;
-  }
+  bench::mustHaveOpened(provider, "morofin_bench_win_tick");
   bench::AutoTitle::mode = 4;
   const int status = bench::play(
       provider, bench::make<TimedGame>(), "morofin-bench-win-tick", [] { g_sleeper.start(); },
