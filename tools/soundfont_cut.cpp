@@ -1,6 +1,7 @@
 #include "tools/soundfont_cut.h"
 
 #include <algorithm>
+#include <array>
 #include <map>
 
 namespace sf2 {
@@ -79,35 +80,97 @@ bool linked(const SampleHeader& s) {
   return s.type & (kRightSample | kLeftSample | kLinkedSample);
 }
 
-// Copies the kept samples' points into `to`, each run followed by its guard points, and gives the
-// headers their new offsets. A run is the sample's own points, widened to cover a loop that reaches
-// outside them (a synthesizer reads those points too); headers over the same run share one copy.
-void copyPoints(const SoundFont& from, const std::vector<size_t>& kept, SoundFont& to) {
-  std::map<std::pair<uint32_t, uint32_t>, uint32_t> copied;  // run -> its new first point
+// The points of the sample data a sample's notes may read, [lo, hi).
+struct Run {
+  int64_t lo, hi;
+  void cover(int64_t p) {
+    lo = std::min(lo, p);
+    hi = std::max(hi, p);
+  }
+};
+
+// An instrument zone's generators that move its sample's start, end and loop points, fine (in
+// points) and coarse (in 32768 points): start, end, loop start, loop end.
+constexpr uint16_t kFineOffset[4] = {0, 1, 2, 3};
+constexpr uint16_t kCoarseOffset[4] = {4, 12, 45, 50};
+
+// Each sample's own points, and its loop; then wherever the zones that play it move its start, end
+// and loop with their address offsets (a zone's own offset replaces its instrument's global one).
+// TimGM6mb, for one, moves loop ends past a sample's end into the next sample's points, and a
+// synthesizer plays those.
+std::vector<Run> runsOf(const SoundFont& f, const std::vector<size_t>& instruments) {
+  std::vector<Run> runs;
+  for (size_t i = 0; i < f.sampleCount(); ++i) {
+    const SampleHeader& s = f.samples[i];
+    runs.push_back({s.start, s.end});
+    // An empty loop says "no loop" and reads nothing, wherever it is.
+    if (s.loopStart != s.loopEnd) {
+      runs.back().cover(s.loopStart);
+      runs.back().cover(s.loopEnd);
+    }
+  }
+  const Layer<InstrumentHeader>& l = f.instruments;
+  for (size_t i : instruments) {
+    std::array<int64_t, 4> globalFine{}, globalCoarse{};
+    for (size_t b = l.headers[i].bag; b < l.headers[i + 1].bag; ++b) {
+      std::array<int64_t, 4> fine = globalFine, coarse = globalCoarse;
+      int sample = -1;
+      for (size_t g = l.bags[b].gen; g < l.bags[b + 1].gen; ++g) {
+        const Generator gen = l.gens[g];
+        for (int k = 0; k < 4; ++k) {
+          if (gen.oper == kFineOffset[k]) fine[k] = static_cast<int16_t>(gen.amount);
+          if (gen.oper == kCoarseOffset[k]) coarse[k] = static_cast<int16_t>(gen.amount);
+        }
+        if (gen.oper == kSampleIdGen) sample = gen.amount;
+      }
+      if (sample < 0) {
+        // The first zone without a sample is the instrument's global zone.
+        if (b == l.headers[i].bag) {
+          globalFine = fine;
+          globalCoarse = coarse;
+        }
+        continue;
+      }
+      const SampleHeader& s = f.samples[static_cast<size_t>(sample)];
+      const auto at = [&](int k, uint32_t p) { return p + fine[k] + 32768 * coarse[k]; };
+      const int64_t moved[4] = {at(0, s.start), at(1, s.end), at(2, s.loopStart), at(3, s.loopEnd)};
+      const int64_t points = static_cast<int64_t>(f.points());
+      for (int64_t p : moved) runs[static_cast<size_t>(sample)].cover(std::clamp<int64_t>(p, 0, points));
+    }
+  }
+  return runs;
+}
+
+// Copies the kept samples' runs into `to`, each with the guard points that follow it, and gives
+// the headers their new offsets; headers over the same run share one copy.
+void copyPoints(const SoundFont& from, const std::vector<size_t>& kept, const std::vector<Run>& runs,
+                SoundFont& to) {
+  std::map<std::pair<int64_t, int64_t>, uint32_t> copied;  // run -> its new first point
   for (size_t i : kept) {
     SampleHeader s = from.samples[i];
-    const uint32_t a = std::min(s.loopStart, s.loopEnd), b = std::max(s.loopStart, s.loopEnd);
-    uint32_t lo = s.start, hi = s.end;
-    if (a < b) {
-      lo = std::min(lo, a);
-      hi = std::max(hi, b);
-    }
+    const auto [lo, hi] = runs[i];
     auto [at, fresh] = copied.try_emplace({lo, hi}, static_cast<uint32_t>(to.points()));
     if (fresh) {
-      to.smpl.insert(to.smpl.end(), from.smpl.begin() + 2 * lo, from.smpl.begin() + 2 * hi);
-      to.smpl.insert(to.smpl.end(), 2 * kGuardPoints, 0);
+      // The guard points are copied too: a soundfont may not keep them zero (TimGM6mb leaves 32
+      // zero points, then the next sample starts), and FluidSynth's output depends on them.
+      const int64_t guarded = std::min<int64_t>(hi + kGuardPoints, static_cast<int64_t>(from.points()));
+      const size_t zeros = static_cast<size_t>(hi + kGuardPoints - guarded);
+      to.smpl.insert(to.smpl.end(), from.smpl.begin() + 2 * lo, from.smpl.begin() + 2 * guarded);
+      to.smpl.insert(to.smpl.end(), 2 * zeros, 0);
       if (!from.sm24.empty()) {
-        to.sm24.insert(to.sm24.end(), from.sm24.begin() + lo, from.sm24.begin() + hi);
-        to.sm24.insert(to.sm24.end(), kGuardPoints, 0);
+        to.sm24.insert(to.sm24.end(), from.sm24.begin() + lo, from.sm24.begin() + guarded);
+        to.sm24.insert(to.sm24.end(), zeros, 0);
       }
     }
-    const uint32_t base = at->second;
-    // An empty loop outside the run says "no loop": it goes to the sample's start.
-    const auto moved = [&](uint32_t p) { return p >= lo && p <= hi ? base + (p - lo) : base + (s.start - lo); };
+    const int64_t base = at->second;
+    // An empty loop outside the run goes to the sample's start.
+    const auto moved = [&](int64_t p) {
+      return static_cast<uint32_t>(base + (p >= lo && p <= hi ? p : s.start) - lo);
+    };
     s.loopStart = moved(s.loopStart);
     s.loopEnd = moved(s.loopEnd);
-    s.start = base + (s.start - lo);
-    s.end = base + (s.end - lo);
+    s.start = moved(s.start);
+    s.end = moved(s.end);
     to.samples.push_back(s);
   }
   // sm24 holds a byte a point, its size even.
@@ -174,7 +237,7 @@ SoundFont cut(const SoundFont& font, const std::vector<PresetId>& keep) {
                           renumber(instruments, font.instruments.count()));
   out.instruments = keepZones(font.instruments, instruments, kSampleIdGen,
                               renumber(samples, font.sampleCount()));
-  copyPoints(font, samples, out);
+  copyPoints(font, samples, runsOf(font, instruments), out);
   const std::vector<size_t> newSample = renumber(samples, font.sampleCount());
   for (SampleHeader& s : out.samples) s.link = linked(s) ? static_cast<uint16_t>(newSample[s.link]) : 0;
   SampleHeader end = font.samples.back();

@@ -20,7 +20,8 @@ std::vector<PresetId> presetsToKeep(const SoundFont& font, const std::vector<Pre
 
 // The soundfont with only the given presets (every record of each number), the instruments their
 // zones use, the samples those use (and the other half of a stereo pair), and those samples'
-// points, each followed by its zero guard points. The INFO list is kept as it is. Every index is
+// points (as far as the zones' address offsets reach), each followed by the guard points that
+// followed it. The INFO list is kept as it is. Every index is
 // rewritten; the records keep their order.
 SoundFont cut(const SoundFont& font, const std::vector<PresetId>& keep);
 
