@@ -1,5 +1,7 @@
 // The soundfont cutter on a small soundfont made here: what it keeps plays what the full one
 // played, every index rewritten; and what it refuses.
+#include "tools/soundfont.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -7,7 +9,6 @@
 #include <functional>
 #include <sstream>
 
-#include "tools/soundfont.h"
 #include "tools/soundfont_cut.h"
 
 using sf2::PresetId;
@@ -44,8 +45,12 @@ void finish(sf2::Layer<H>& l, H end) {
   l.gens.push_back({0, 0});
 }
 
-sf2::Generator instrument(int i) { return {sf2::kInstrumentGen, static_cast<uint16_t>(i)}; }
-sf2::Generator sample(int i) { return {sf2::kSampleIdGen, static_cast<uint16_t>(i)}; }
+sf2::Generator instrument(int i) {
+  return {sf2::kInstrumentGen, static_cast<uint16_t>(i)};
+}
+sf2::Generator sample(int i) {
+  return {sf2::kSampleIdGen, static_cast<uint16_t>(i)};
+}
 constexpr sf2::Generator kLowKeys{43, 60 << 8}, kHighKeys{43, 127 << 8 | 61}, kPan{17, 100};
 constexpr sf2::Generator kEndLater{1, 30};  // the sample's end, 30 points later
 const sf2::Modulator kModWheel{1, 0, 48, 0, 100, 0, 0, 0, 0, 0};
@@ -80,7 +85,8 @@ sf2::SoundFont tinyFont() {
   f.samples.push_back({name("EOS"), 0, 0, 0, 0, 0, 0, 0, 0, 0});
 
   sf2::Layer<sf2::InstrumentHeader>& in = f.instruments;
-  add(in, {name("piano"), 0}, {{{kPan}, {}}, {{kLowKeys, sample(0)}, {kModWheel}}, {{kHighKeys, sample(1)}, {}}});
+  add(in, {name("piano"), 0},
+      {{{kPan}, {}}, {{kLowKeys, sample(0)}, {kModWheel}}, {{kHighKeys, sample(1)}, {}}});
   add(in, {name("stereo"), 0}, {{{sample(3)}, {}}});
   add(in, {name("kit"), 0}, {{{kEndLater, sample(2)}, {}}});
   add(in, {name("organ"), 0}, {{{sample(5)}, {}}});
@@ -90,7 +96,8 @@ sf2::SoundFont tinyFont() {
   add(p, {name("Piano"), 0, 0, 0, 0, 0, 0}, {{{kPan}, {kModWheel}}, {{instrument(0)}, {}}});
   add(p, {name("Stereo"), 5, 0, 0, 0, 0, 0}, {{{instrument(1)}, {}}});
   add(p, {name("Kit"), 0, 128, 0, 0, 0, 0}, {{{instrument(2)}, {}}});
-  add(p, {name("Organ"), 16, 0, 0, 0, 0, 0}, {{{kLowKeys, instrument(3)}, {}}, {{instrument(0)}, {}}});
+  add(p, {name("Organ"), 16, 0, 0, 0, 0, 0},
+      {{{kLowKeys, instrument(3)}, {}}, {{instrument(0)}, {}}});
   finish(p, {name("EOP"), 0, 0, 0, 0, 0, 0});
   return f;
 }
@@ -110,9 +117,10 @@ std::string describeSample(const sf2::SoundFont& f, size_t i, int endOffset) {
   const auto rel = [&](uint32_t p) { return static_cast<int64_t>(p) - s.start; };
   const uint32_t last = std::max(s.end + std::max(endOffset, 0), s.loopEnd);
   o << sf2::nameOf(s.name) << " rate " << s.rate << " pitch " << int(s.pitch) << " type " << s.type
-    << " loop " << rel(s.loopStart) << ".." << rel(s.loopEnd) << " end " << rel(s.end)
-    << " points " << points(f, std::min(s.start, s.loopStart), last + sf2::kGuardPoints);
-  if (s.type & (sf2::kLeftSample | sf2::kRightSample)) o << " with " << sf2::nameOf(f.samples[s.link].name);
+    << " loop " << rel(s.loopStart) << ".." << rel(s.loopEnd) << " end " << rel(s.end) << " points "
+    << points(f, std::min(s.start, s.loopStart), last + sf2::kGuardPoints);
+  if (s.type & (sf2::kLeftSample | sf2::kRightSample))
+    o << " with " << sf2::nameOf(f.samples[s.link].name);
   return o.str();
 }
 
@@ -217,20 +225,53 @@ TEST(SoundfontCut, RefusesBrokenFilesSayingWhatIsWrong) {
       {"wrong magic", {}, [](auto& b) { b[0] = 'X'; }, "not a RIFF file"},
       {"another RIFF form", {}, [](auto& b) { std::memcpy(&b[8], "WAVE", 4); }, "not 'sfbk'"},
       {"cut short", {}, [](auto& b) { b.resize(b.size() / 2); }, "truncated"},
-      {"a chunk past its list", {}, [](auto& b) { put32(b, chunkAt(b, "igen") + 4, 4000); }, "truncated"},
-      {"no preset list", {}, [](auto& b) { std::memcpy(&b[chunkAt(b, "pdta")], "xdta", 4); }, "no pdta list"},
-      {"no sample headers", {}, [](auto& b) { std::memcpy(&b[chunkAt(b, "shdr")], "xhdr", 4); }, "no shdr chunk"},
-      {"a record cut short", {}, [](auto& b) { put32(b, chunkAt(b, "phdr") + 4, 5 * 38 - 1); }, "phdr: 189 bytes"},
+      {"a chunk past its list",
+       {},
+       [](auto& b) { put32(b, chunkAt(b, "igen") + 4, 4000); },
+       "truncated"},
+      {"no preset list",
+       {},
+       [](auto& b) { std::memcpy(&b[chunkAt(b, "pdta")], "xdta", 4); },
+       "no pdta list"},
+      {"no sample headers",
+       {},
+       [](auto& b) { std::memcpy(&b[chunkAt(b, "shdr")], "xhdr", 4); },
+       "no shdr chunk"},
+      {"a record cut short",
+       {},
+       [](auto& b) { put32(b, chunkAt(b, "phdr") + 4, 5 * 38 - 1); },
+       "phdr: 189 bytes"},
       {"SoundFont 3", [](auto& f) { f.info[0].data[0] = 3; }, {}, "SoundFont 3"},
-      {"instrument out of range", [](auto& f) { f.presets.gens[2].amount = 4; }, {}, "pgen record 2: instrument 4 out of range"},
-      {"sample out of range", [](auto& f) { f.instruments.gens[2].amount = 6; }, {}, "igen record 2: sample 6 out of range"},
-      {"zone out of range", [](auto& f) { f.presets.headers[1].bag = 99; }, {}, "phdr record 1: zone index 99"},
-      {"zones backwards", [](auto& f) { f.presets.headers[2].bag = 0; }, {}, "phdr record 2: zone index goes backwards"},
-      {"generator out of range", [](auto& f) { f.instruments.bags[2].gen = 99; }, {}, "ibag record 2: generator index 99"},
-      {"modulator out of range", [](auto& f) { f.presets.bags[1].mod = 9; }, {}, "pbag record 1: modulator index 9"},
+      {"instrument out of range",
+       [](auto& f) { f.presets.gens[2].amount = 4; },
+       {},
+       "pgen record 2: instrument 4 out of range"},
+      {"sample out of range",
+       [](auto& f) { f.instruments.gens[2].amount = 6; },
+       {},
+       "igen record 2: sample 6 out of range"},
+      {"zone out of range",
+       [](auto& f) { f.presets.headers[1].bag = 99; },
+       {},
+       "phdr record 1: zone index 99"},
+      {"zones backwards",
+       [](auto& f) { f.presets.headers[2].bag = 0; },
+       {},
+       "phdr record 2: zone index goes backwards"},
+      {"generator out of range",
+       [](auto& f) { f.instruments.bags[2].gen = 99; },
+       {},
+       "ibag record 2: generator index 99"},
+      {"modulator out of range",
+       [](auto& f) { f.presets.bags[1].mod = 9; },
+       {},
+       "pbag record 1: modulator index 9"},
       {"sample past the data", [](auto& f) { f.samples[5].end = 9999; }, {}, "(s5): points"},
       {"loop past the data", [](auto& f) { f.samples[0].loopEnd = 9999; }, {}, "(s0): loop"},
-      {"stereo link out of range", [](auto& f) { f.samples[3].link = 6; }, {}, "linked sample 6 out of range"},
+      {"stereo link out of range",
+       [](auto& f) { f.samples[3].link = 6; },
+       {},
+       "linked sample 6 out of range"},
       {"ROM sample", [](auto& f) { f.samples[2].type = 0x8001; }, {}, "ROM samples"},
   };
   for (const Case& c : cases) {

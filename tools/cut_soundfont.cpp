@@ -95,11 +95,13 @@ std::string licenceText(const sf2::SoundFont& from, const sf2::SoundFont& to, co
     << "What the soundfont says of itself (its INFO fields):\n"
     << "  name: " << sf2::infoText(from, "INAM") << "\n"
     << "  copyright: "
-    << (sf2::infoText(from, "ICOP").empty() ? "(none stated)" : sf2::infoText(from, "ICOP")) << "\n";
+    << (sf2::infoText(from, "ICOP").empty() ? "(none stated)" : sf2::infoText(from, "ICOP"))
+    << "\n";
   const std::string comment = sf2::infoText(from, "ICMT");
   if (!comment.empty()) t << "  comment: " << comment << "\n";
   if (copyrightFiles.empty())
-    t << "\nNo copyright file was given with it: the above is all that is known here of its terms.\n";
+    t << "\nNo copyright file was given with it: the above is all that is known here of its "
+         "terms.\n";
   for (const std::string& c : copyrightFiles) {
     const std::vector<uint8_t> text = readFile(c);
     t << "\n==== " << c << " ====\n\n" << std::string(text.begin(), text.end());
@@ -134,7 +136,8 @@ int run(const std::vector<std::string>& args) {
     }
   }
   if (files.size() < 3) {
-    std::fprintf(stderr, "usage: %s [--copyright FILE]... <in.sf2> <out.sf2> <tune.mid>...\n", kTool);
+    std::fprintf(stderr, "usage: %s [--copyright FILE]... <in.sf2> <out.sf2> <tune.mid>...\n",
+                 kTool);
     return 2;
   }
   const fs::path in = files[0], out = files[1];
@@ -157,10 +160,11 @@ int run(const std::vector<std::string>& args) {
   writeFile(out, written.data(), written.size());
   writeFile(out.string() + ".LICENSE.txt", licence.data(), licence.size());
 
-  std::printf("%s: %zu of %zu presets, %zu of %zu instruments, %zu of %zu samples: %zu -> %zu bytes\n",
-              out.filename().string().c_str(), small.presets.count(), full.presets.count(),
-              small.instruments.count(), full.instruments.count(), small.sampleCount(),
-              full.sampleCount(), bytes.size(), written.size());
+  std::printf(
+      "%s: %zu of %zu presets, %zu of %zu instruments, %zu of %zu samples: %zu -> %zu bytes\n",
+      out.filename().string().c_str(), small.presets.count(), full.presets.count(),
+      small.instruments.count(), full.instruments.count(), small.sampleCount(), full.sampleCount(),
+      bytes.size(), written.size());
   for (const std::string& l : keptLines) std::printf("  %s\n", l.c_str());
   return 0;
 }

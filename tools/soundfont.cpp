@@ -7,8 +7,12 @@
 namespace sf2 {
 namespace {
 
-uint16_t u16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-uint32_t u32(const uint8_t* p) { return u16(p) | (static_cast<uint32_t>(u16(p + 2)) << 16); }
+uint16_t u16(const uint8_t* p) {
+  return static_cast<uint16_t>(p[0] | (p[1] << 8));
+}
+uint32_t u32(const uint8_t* p) {
+  return u16(p) | (static_cast<uint32_t>(u16(p + 2)) << 16);
+}
 
 std::string fourcc(const uint8_t* p) {
   std::string s(reinterpret_cast<const char*>(p), 4);
@@ -51,17 +55,23 @@ Name nameAt(const uint8_t* p) {
 PresetHeader presetAt(const uint8_t* p) {
   return {nameAt(p), u16(p + 20), u16(p + 22), u16(p + 24), u32(p + 26), u32(p + 30), u32(p + 34)};
 }
-InstrumentHeader instrumentAt(const uint8_t* p) { return {nameAt(p), u16(p + 20)}; }
-Bag bagAt(const uint8_t* p) { return {u16(p), u16(p + 2)}; }
-Generator genAt(const uint8_t* p) { return {u16(p), u16(p + 2)}; }
+InstrumentHeader instrumentAt(const uint8_t* p) {
+  return {nameAt(p), u16(p + 20)};
+}
+Bag bagAt(const uint8_t* p) {
+  return {u16(p), u16(p + 2)};
+}
+Generator genAt(const uint8_t* p) {
+  return {u16(p), u16(p + 2)};
+}
 Modulator modAt(const uint8_t* p) {
   Modulator m;
   std::memcpy(m.data(), p, m.size());
   return m;
 }
 SampleHeader sampleAt(const uint8_t* p) {
-  return {nameAt(p),  u32(p + 20), u32(p + 24), u32(p + 28),
-          u32(p + 32), u32(p + 36), p[40], static_cast<int8_t>(p[41]),
+  return {nameAt(p),   u32(p + 20), u32(p + 24), u32(p + 28),
+          u32(p + 32), u32(p + 36), p[40],       static_cast<int8_t>(p[41]),
           u16(p + 42), u16(p + 44)};
 }
 
@@ -90,28 +100,29 @@ bool checkLayer(const Layer<H>& l, const char* const ids[4], uint16_t refGen, si
   };
   for (size_t i = 0; i < l.headers.size(); ++i) {
     if (l.headers[i].bag >= l.bags.size())
-      return fail(ids[0], i, "zone index " + std::to_string(l.headers[i].bag) + " out of range (" +
-                                 ids[1] + " has " + std::to_string(l.bags.size()) + ")");
+      return fail(ids[0], i,
+                  "zone index " + std::to_string(l.headers[i].bag) + " out of range (" + ids[1] +
+                      " has " + std::to_string(l.bags.size()) + ")");
     if (i && l.headers[i].bag < l.headers[i - 1].bag)
       return fail(ids[0], i, "zone index goes backwards");
   }
   for (size_t i = 0; i < l.bags.size(); ++i) {
     if (l.bags[i].gen >= l.gens.size())
-      return fail(ids[1], i, "generator index " + std::to_string(l.bags[i].gen) +
-                                 " out of range (" + ids[3] + " has " +
-                                 std::to_string(l.gens.size()) + ")");
+      return fail(ids[1], i,
+                  "generator index " + std::to_string(l.bags[i].gen) + " out of range (" + ids[3] +
+                      " has " + std::to_string(l.gens.size()) + ")");
     if (l.bags[i].mod >= l.mods.size())
-      return fail(ids[1], i, "modulator index " + std::to_string(l.bags[i].mod) +
-                                 " out of range (" + ids[2] + " has " +
-                                 std::to_string(l.mods.size()) + ")");
+      return fail(ids[1], i,
+                  "modulator index " + std::to_string(l.bags[i].mod) + " out of range (" + ids[2] +
+                      " has " + std::to_string(l.mods.size()) + ")");
     if (i && (l.bags[i].gen < l.bags[i - 1].gen || l.bags[i].mod < l.bags[i - 1].mod))
       return fail(ids[1], i, "generator or modulator index goes backwards");
   }
   for (size_t i = 0; i + 1 < l.gens.size(); ++i)
     if (l.gens[i].oper == refGen && l.gens[i].amount >= refCount)
-      return fail(ids[3], i, std::string(refWhat) + " " + std::to_string(l.gens[i].amount) +
-                                 " out of range (the soundfont has " + std::to_string(refCount) +
-                                 ")");
+      return fail(ids[3], i,
+                  std::string(refWhat) + " " + std::to_string(l.gens[i].amount) +
+                      " out of range (the soundfont has " + std::to_string(refCount) + ")");
   return true;
 }
 
@@ -149,14 +160,16 @@ bool readInfo(Span list, SoundFont& f, std::string& error) {
         return true;
       }))
     return false;
-  const auto ifil = std::find_if(f.info.begin(), f.info.end(),
-                                 [](const InfoChunk& c) { return std::memcmp(c.id.data(), "ifil", 4) == 0; });
+  const auto ifil = std::find_if(f.info.begin(), f.info.end(), [](const InfoChunk& c) {
+    return std::memcmp(c.id.data(), "ifil", 4) == 0;
+  });
   if (ifil == f.info.end() || ifil->data.size() != 4)
     return error = "INFO: no version (ifil) chunk of 4 bytes", false;
   const int major = u16(ifil->data.data());
   if (major == 3) return error = "a SoundFont 3 (compressed) file: not supported", false;
   if (major != 2)
-    return error = "SoundFont version " + std::to_string(major) + " is not supported (only 2)", false;
+    return error = "SoundFont version " + std::to_string(major) + " is not supported (only 2)",
+           false;
   return true;
 }
 
@@ -256,7 +269,9 @@ void putGen(std::vector<uint8_t>& o, const Generator& g) {
   put16(o, g.oper);
   put16(o, g.amount);
 }
-void putMod(std::vector<uint8_t>& o, const Modulator& m) { putBytes(o, m.data(), m.size()); }
+void putMod(std::vector<uint8_t>& o, const Modulator& m) {
+  putBytes(o, m.data(), m.size());
+}
 
 template <class H>
 void putLayer(std::vector<uint8_t>& pdta, const Layer<H>& l, const char* const ids[3]) {
@@ -277,8 +292,8 @@ bool read(const uint8_t* data, size_t size, SoundFont& font, std::string& error)
   const uint32_t riff = u32(data + 4);
   if (riff < 4) return error = "the RIFF chunk is too short for its form type", false;
   if (riff > size - 8)
-    return error = "truncated: the RIFF chunk says " + std::to_string(riff) + " bytes, the file has " +
-                   std::to_string(size - 8),
+    return error = "truncated: the RIFF chunk says " + std::to_string(riff) +
+                   " bytes, the file has " + std::to_string(size - 8),
            false;
   if (std::memcmp(data + 8, "sfbk", 4) != 0)
     return error = "not a SoundFont: a RIFF '" + fourcc(data + 8) + "' file, not 'sfbk'", false;
@@ -288,7 +303,10 @@ bool read(const uint8_t* data, size_t size, SoundFont& font, std::string& error)
         if (s.n < 4) return error = "a LIST chunk too short for its type", false;
         const std::string type = fourcc(s.p);
         const Span body{s.p + 4, s.n - 4};
-        bool* seen = type == "INFO" ? &info : type == "sdta" ? &sdta : type == "pdta" ? &pdta : nullptr;
+        bool* seen = type == "INFO"   ? &info
+                     : type == "sdta" ? &sdta
+                     : type == "pdta" ? &pdta
+                                      : nullptr;
         if (!seen) return true;
         if (*seen) return error = "two " + type + " lists", false;
         *seen = true;
@@ -314,7 +332,8 @@ std::vector<uint8_t> write(const SoundFont& f) {
   if (!f.sm24.empty()) chunk(sdta, "sm24", f.sm24);
 
   std::vector<uint8_t> pdta;
-  chunk(pdta, "phdr", recordBytes(f.presets.headers, [](std::vector<uint8_t>& o, const PresetHeader& h) {
+  chunk(pdta, "phdr",
+        recordBytes(f.presets.headers, [](std::vector<uint8_t>& o, const PresetHeader& h) {
           putBytes(o, h.name.data(), h.name.size());
           put16(o, h.program);
           put16(o, h.bank);

@@ -135,7 +135,8 @@ std::vector<Run> runsOf(const SoundFont& f, const std::vector<size_t>& instrumen
       const auto at = [&](int k, uint32_t p) { return p + fine[k] + 32768 * coarse[k]; };
       const int64_t moved[4] = {at(0, s.start), at(1, s.end), at(2, s.loopStart), at(3, s.loopEnd)};
       const int64_t points = static_cast<int64_t>(f.points());
-      for (int64_t p : moved) runs[static_cast<size_t>(sample)].cover(std::clamp<int64_t>(p, 0, points));
+      for (int64_t p : moved)
+        runs[static_cast<size_t>(sample)].cover(std::clamp<int64_t>(p, 0, points));
     }
   }
   return runs;
@@ -143,8 +144,8 @@ std::vector<Run> runsOf(const SoundFont& f, const std::vector<size_t>& instrumen
 
 // Copies the kept samples' runs into `to`, each with the guard points that follow it, and gives
 // the headers their new offsets; headers over the same run share one copy.
-void copyPoints(const SoundFont& from, const std::vector<size_t>& kept, const std::vector<Run>& runs,
-                SoundFont& to) {
+void copyPoints(const SoundFont& from, const std::vector<size_t>& kept,
+                const std::vector<Run>& runs, SoundFont& to) {
   std::map<std::pair<int64_t, int64_t>, uint32_t> copied;  // run -> its new first point
   for (size_t i : kept) {
     SampleHeader s = from.samples[i];
@@ -153,7 +154,8 @@ void copyPoints(const SoundFont& from, const std::vector<size_t>& kept, const st
     if (fresh) {
       // The guard points are copied too: a soundfont may not keep them zero (TimGM6mb leaves 32
       // zero points, then the next sample starts), and FluidSynth's output depends on them.
-      const int64_t guarded = std::min<int64_t>(hi + kGuardPoints, static_cast<int64_t>(from.points()));
+      const int64_t guarded =
+          std::min<int64_t>(hi + kGuardPoints, static_cast<int64_t>(from.points()));
       const size_t zeros = static_cast<size_t>(hi + kGuardPoints - guarded);
       to.smpl.insert(to.smpl.end(), from.smpl.begin() + 2 * lo, from.smpl.begin() + 2 * guarded);
       to.smpl.insert(to.smpl.end(), 2 * zeros, 0);
@@ -190,7 +192,8 @@ std::vector<PresetId> presetsToKeep(const SoundFont& font, const std::vector<Pre
       tries.push_back({0, want.second});
       tries.push_back({0, 0});
     }
-    const auto found = std::find_if(tries.begin(), tries.end(), [&](PresetId p) { return has(font, p); });
+    const auto found =
+        std::find_if(tries.begin(), tries.end(), [&](PresetId p) { return has(font, p); });
     if (found == tries.end()) {
       notes.push_back(label(want) + ": no preset in the soundfont plays it");
       continue;
@@ -235,11 +238,12 @@ SoundFont cut(const SoundFont& font, const std::vector<PresetId>& keep) {
   out.info = font.info;
   out.presets = keepZones(font.presets, presets, kInstrumentGen,
                           renumber(instruments, font.instruments.count()));
-  out.instruments = keepZones(font.instruments, instruments, kSampleIdGen,
-                              renumber(samples, font.sampleCount()));
+  out.instruments =
+      keepZones(font.instruments, instruments, kSampleIdGen, renumber(samples, font.sampleCount()));
   copyPoints(font, samples, runsOf(font, instruments), out);
   const std::vector<size_t> newSample = renumber(samples, font.sampleCount());
-  for (SampleHeader& s : out.samples) s.link = linked(s) ? static_cast<uint16_t>(newSample[s.link]) : 0;
+  for (SampleHeader& s : out.samples)
+    s.link = linked(s) ? static_cast<uint16_t>(newSample[s.link]) : 0;
   SampleHeader end = font.samples.back();
   end.start = end.end = end.loopStart = end.loopEnd = 0;
   out.samples.push_back(end);

@@ -40,8 +40,8 @@ std::shared_ptr<platform::MidiSong> tune(const char* name) {
   const std::string bytes = slurp(fs::path(MOROFIN_BINARY_DIR) / "sound" / name);
   auto song = std::make_shared<platform::MidiSong>();
   std::string why;
-  EXPECT_TRUE(platform::parseMidi(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(),
-                                  *song, why))
+  EXPECT_TRUE(
+      platform::parseMidi(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), *song, why))
       << name << ": " << why;
   return song;
 }
@@ -157,8 +157,10 @@ TEST_F(WebSoundfont, BrokenSoundfontsAreRefusedAndNothingIsWritten) {
     const char* said;
   };
   const Case cases[] = {
-      {"cut short", [](const std::string& b, size_t) { return b.substr(0, b.size() / 2); }, "truncated"},
-      {"wrong magic", [](const std::string& b, size_t) { return "RIFX" + b.substr(4); }, "not a RIFF file"},
+      {"cut short", [](const std::string& b, size_t) { return b.substr(0, b.size() / 2); },
+       "truncated"},
+      {"wrong magic", [](const std::string& b, size_t) { return "RIFX" + b.substr(4); },
+       "not a RIFF file"},
       {"an instrument out of range",
        [](const std::string& b, size_t gen) {
          std::string c = b;
@@ -174,7 +176,8 @@ TEST_F(WebSoundfont, BrokenSoundfontsAreRefusedAndNothingIsWritten) {
        },
        "outside the sample data"},
   };
-  const fs::path dir = fs::temp_directory_path() / ("morofin_soundfont_" + std::to_string(getpid()));
+  const fs::path dir =
+      fs::temp_directory_path() / ("morofin_soundfont_" + std::to_string(getpid()));
   fs::create_directories(dir);
   const size_t gen = firstInstrumentGen(good);
   for (const Case& c : cases) {
