@@ -95,9 +95,9 @@ constexpr uint16_t kFineOffset[4] = {0, 1, 2, 3};
 constexpr uint16_t kCoarseOffset[4] = {4, 12, 45, 50};
 
 // Each sample's own points, and its loop; then wherever the zones that play it move its start, end
-// and loop with their address offsets (a zone's own offset replaces its instrument's global one).
-// TimGM6mb, for one, moves loop ends past a sample's end into the next sample's points, and a
-// synthesizer plays those.
+// and loop with their address offsets (a zone's own offset replaces its instrument's global one):
+// a synthesizer plays the points they reach, even outside the sample's header's own. (TimGM6mb's
+// offsets all stay inside; other soundfonts' need not.)
 std::vector<Run> runsOf(const SoundFont& f, const std::vector<size_t>& instruments) {
   std::vector<Run> runs;
   for (size_t i = 0; i < f.sampleCount(); ++i) {
