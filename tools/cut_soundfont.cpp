@@ -74,7 +74,7 @@ std::vector<sf2::PresetId> selectedBy(const std::vector<std::string>& tunes) {
     std::string why;
     if (!platform::parseMidi(bytes.data(), bytes.size(), song, why))
       throw Failure{path + ": not a MIDI file we can read: " + why};
-    for (const auto& p : platform::sdl::presetsOf(song))
+    for (const auto& p : platform::presetsOf(song))
       if (std::find(out.begin(), out.end(), p) == out.end()) out.push_back(p);
   }
   return out;

@@ -81,7 +81,7 @@ TEST_F(WebSoundfont, IsMuchSmallerAndPlaysOurTunesAsTheFullSoundfontDoes) {
   fluid_sfont_t* sfont = fluid_synth_get_sfont_by_id(synth, id);
   std::vector<std::pair<int, int>> selected;
   for (const char* t : {"bgm_e.mid", "bgm_n.mid", "bgm_h.mid", "bgm_d.mid"})
-    for (const auto& p : platform::sdl::presetsOf(*tune(t)))
+    for (const auto& p : platform::presetsOf(*tune(t)))
       if (std::find(selected.begin(), selected.end(), p) == selected.end()) selected.push_back(p);
   for (const auto& [bank, program] : selected)
     EXPECT_NE(fluid_sfont_get_preset(sfont, bank, program), nullptr) << bank << ":" << program;
