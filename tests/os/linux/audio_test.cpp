@@ -413,8 +413,15 @@ TEST(Audio, FluidSynthsDefaultSoundfontPlaysTheMusic) {
   ASSERT_EQ(a.send("open \"" + kSound + "bgm_e.mid\" alias Midi"), kOk);
   const int64_t start = a.now();
   ASSERT_EQ(a.send("Play Midi"), kOk);
-  std::this_thread::sleep_for(600ms);
-  EXPECT_GE(a.firstSound(start, static_cast<int64_t>(kRate / 2)), 0) << soundfont;
+  // A compressed soundfont's instruments are decoded on a thread of their own, which takes
+  // seconds on a busy machine (or under the sanitizers): the tune plays in silence until they are
+  // there. What matters here is that it is heard at all.
+  int64_t heard = -1;
+  for (int i = 0; i < 75 && heard < 0; ++i) {
+    std::this_thread::sleep_for(200ms);
+    heard = a.firstSound(start, a.now() - start);
+  }
+  EXPECT_GE(heard, 0) << soundfont;
   ASSERT_EQ(a.send("Close Midi"), kOk);
 }
 
