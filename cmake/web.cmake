@@ -7,8 +7,17 @@ if(NOT MOROFIN_TEXT_IMAGES OR NOT EXISTS "${MOROFIN_TEXT_IMAGES}")
                       "(-DMOROFIN_TEXT_IMAGES=<file>): tools/make-web.sh does both")
 endif()
 
-# Handlers raise run-time errors as C++ exceptions, which the runtime catches.
+# Handlers raise run-time errors as C++ exceptions, which the runtime catches: every target is
+# built able to catch them, those made before this file as well as those after.
 add_compile_options(-fexceptions)
+get_property(made DIRECTORY PROPERTY BUILDSYSTEM_TARGETS)
+foreach(t IN LISTS made)
+  get_target_property(type ${t} TYPE)
+  if(type MATCHES "LIBRARY|EXECUTABLE")
+    target_compile_options(${t} PRIVATE -fexceptions)
+    target_link_options(${t} PRIVATE -fexceptions)
+  endif()
+endforeach()
 add_link_options(-fexceptions -sALLOW_MEMORY_GROWTH=1
   "-sEXPORTED_FUNCTIONS=_main,_malloc,_free")
 

@@ -26,8 +26,10 @@ if [ ! -f "$text" ] || [ build-web-tools/morofin_make_text_images -nt "$text" ];
   mv "$text.new" "$text"
 fi
 
+# Node 20's fetch cannot read a file, which Emscripten 3.1.6 tries first for the program's
+# .wasm under Node (the build's own programs and the tests).
 cmake -S . -B build-web -DCMAKE_TOOLCHAIN_FILE=/usr/share/emscripten/cmake/Modules/Platform/Emscripten.cmake \
   -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE=-O2 -DMOROFIN_BUILD_BENCH=OFF \
-  -DMOROFIN_TEXT_IMAGES="$PWD/$text" "$@"
+  -DMOROFIN_TEXT_IMAGES="$PWD/$text" -DCMAKE_CROSSCOMPILING_EMULATOR="$(command -v node);--no-experimental-fetch" "$@"
 cmake --build build-web -j2
 echo "make-web: the site is build-web/site/ (and build-web/morofin-*-web.zip)"

@@ -7,6 +7,7 @@
 #include <emscripten/emscripten.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -47,6 +48,11 @@ ReadResult readFromFolder(const std::string& path, size_t maxBytes) {
   ReadResult r;
   std::error_code ec;
   if (!fs::exists(path, ec)) return r;
+  if (fs::is_directory(path, ec)) {
+    r.status = ReadResult::kUnreadable;
+    r.error = "it is a folder";
+    return r;
+  }
   std::ifstream f(path, std::ios::binary);
   if (!f) {
     r.status = ReadResult::kUnreadable;
@@ -66,7 +72,10 @@ ReadResult readFromFolder(const std::string& path, size_t maxBytes) {
 std::string writeToFolder(const std::string& path, const std::string& bytes) {
   std::error_code ec;
   const fs::path p(path);
+  if (fs::is_directory(p, ec)) return "a folder is in its place";
   if (p.has_parent_path()) fs::create_directories(p.parent_path(), ec);
+  if (p.has_parent_path() && !fs::is_directory(p.parent_path(), ec))
+    return "its folder cannot be made";
   const std::string temporary = path + ".new";
   {
     std::ofstream f(temporary, std::ios::binary | std::ios::trunc);
@@ -129,8 +138,14 @@ ReadResult readSmallFile(const std::string& path, size_t maxBytes) {
   return readFromFolder(path, maxBytes);
 }
 
-// A page has no home folder: the browser's storage is the player's own.
+// A page has no home folder: the browser's storage is the player's own. Under Node the files are
+// the build machine's, with its user's data folder found as on Linux.
 std::string userDataFolder() {
+  if (web::hasBrowserStorage()) return "";
+  const char* xdg = std::getenv("XDG_DATA_HOME");
+  if (xdg && xdg[0] == '/') return xdg;
+  const char* home = std::getenv("HOME");
+  if (home && home[0] == '/') return std::string(home) + "/.local/share";
   return "";
 }
 
