@@ -3,3 +3,7 @@
 add_executable(morofin_make_text_images tools/make_text_images.cpp
   platform/os/web/text_images.cpp)
 target_link_libraries(morofin_make_text_images PRIVATE morofin_screens)
+
+# The title as this build composes it, for the browser tests to compare the page with.
+add_executable(morofin_draw_title tools/draw_title.cpp)
+target_link_libraries(morofin_draw_title PRIVATE morofin_rules morofin_headless)

@@ -19,7 +19,9 @@ if [ -f web/package-lock.json ] && ! (cd web && npm ls --depth=0 >/dev/null 2>&1
 fi
 
 cmake -S . -B build-web-tools -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
-cmake --build build-web-tools -j2 --target morofin_make_text_images
+cmake --build build-web-tools -j2 --target morofin_make_text_images morofin_draw_title
+# The title as Linux draws it, which the browser tests compare the page with.
+build-web-tools/morofin_draw_title build-web-tools
 text=build-web-tools/text_images.cpp
 if [ ! -f "$text" ] || [ build-web-tools/morofin_make_text_images -nt "$text" ]; then
   build-web-tools/morofin_make_text_images "$text.new"
