@@ -18,20 +18,26 @@
 #include "platform/scale.h"
 
 // clang-format off
-// Copies a place of the kept image to the canvas, every pixel opaque.
+// Copies a place of the kept image to the canvas, every pixel opaque. One image the canvas's size
+// is kept and only the place is copied into it and put: a new image a frame would leave the
+// browser's collector megabytes a second, and its pauses would make the ticks late.
 EM_JS(void, morofin_canvas_put, (const uint32_t* pixels, int stride, int x, int y, int w, int h), {
   var canvas = document.getElementById("morofin");
   if (!canvas) return;
   var context = canvas.getContext("2d", {alpha: false});
-  var image = context.createImageData(w, h);
-  var out = new Uint32Array(image.data.buffer);
+  var kept = Module.morofinImage;
+  if (!kept || kept.width !== canvas.width || kept.height !== canvas.height) {
+    kept = Module.morofinImage = context.createImageData(canvas.width, canvas.height);
+    Module.morofinImageWords = new Uint32Array(kept.data.buffer);
+  }
+  var out = Module.morofinImageWords;
   var from = (pixels >> 2) + y * stride + x;
   for (var row = 0; row < h; ++row) {
     var src = from + row * stride;
-    var dst = row * w;
+    var dst = (y + row) * kept.width + x;
     for (var i = 0; i < w; ++i) out[dst + i] = HEAPU32[src + i] | 0xFF000000;
   }
-  context.putImageData(image, x, y);
+  context.putImageData(kept, 0, 0, x, y, w, h);
 });
 
 // The canvas's pixels and the place they take on the page (CSS pixels); design pixels stay blocks.
@@ -62,6 +68,12 @@ EM_JS(void, morofin_page_error, (const char* text), {
   if (Module.showError) Module.showError(UTF8ToString(text));
 });
 
+// Where a bench or a test asks for it (an array Module.morofinPasses), each pass that fired timers
+// is noted: the real time, the game's time it fired them for, and the times it fired.
+EM_JS(void, morofin_note_pass, (double realMs, double gameMs, int fired), {
+  if (Module.morofinPasses) Module.morofinPasses.push([realMs, gameMs, fired]);
+});
+
 EM_JS(void, morofin_page_ended, (), {
   if (Module.showEnded) Module.showEnded();
 });
@@ -73,8 +85,10 @@ namespace {
 // A pass that comes this much later than asked for means that the page stood still (a debugger,
 // a sleeping machine, a throttled tab the page was not told about): the game stood still too.
 constexpr int64_t kStallUs = 250000;
-// After a late pass the timers catch up this many of their own ticks at most, then go on from now.
-constexpr int kMaxCatchUp = 4;
+// After a late pass the timers catch up this many of their own ticks at most (a tenth of a second
+// of the game's 10 ms tick: a browser's collector or a busy page delays a pass that much now and
+// then), then go on from now.
+constexpr int kMaxCatchUp = 10;
 // The largest scale the page draws at; the game's text images are made up to it.
 constexpr int kLargestScale = 4;
 
@@ -242,7 +256,9 @@ void Html5Provider::pass() {
   for (int caughtUp = 0; !rt.ended(); ++caughtUp) {
     const std::optional<int64_t> due = rt.nextDeadline();
     if (!due || *due > now) break;
-    rt.fireDueTimers(caughtUp < kMaxCatchUp ? *due : now);
+    const int64_t at = caughtUp < kMaxCatchUp ? *due : now;
+    rt.fireDueTimers(at);
+    morofin_note_pass(static_cast<double>(real) / 1000.0, static_cast<double>(at) / 1000.0, caughtUp);
     rt.collect();
     if (caughtUp >= kMaxCatchUp) break;
   }
