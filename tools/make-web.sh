@@ -10,7 +10,12 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash tools/install-deps.sh
-bash tools/install-missing.sh make-web emscripten chromium firefox-esr nodejs npm googletest
+packages=(emscripten chromium firefox-esr googletest)
+# Node may come from elsewhere than Debian (NodeSource's bundles npm, and Debian's npm package
+# cannot go beside it): only what is missing is asked for.
+command -v node >/dev/null || packages+=(nodejs)
+command -v npm >/dev/null || packages+=(npm)
+bash tools/install-missing.sh make-web "${packages[@]}"
 # Emscripten's own tools are Node programs that find their modules here on Debian.
 export NODE_PATH=/usr/share/nodejs
 
