@@ -21,14 +21,19 @@ var Module = {
   }],
   print: function (text) { console.log(text); },
   printErr: function (text) { console.error(text); },
+  // The console has said it already; a page of someone else's may lack our boxes.
   showError: function (text) {
     var box = document.getElementById('problem');
+    if (!box) return;
     box.textContent = text;
     box.hidden = false;
   },
   showEnded: function () {
-    document.getElementById('morofin').hidden = true;
-    document.getElementById('ended').hidden = false;
+    var canvas = document.getElementById('morofin');
+    var ended = document.getElementById('ended');
+    if (!ended) return;
+    if (canvas) canvas.hidden = true;
+    ended.hidden = false;
     document.getElementById('again').focus();
   },
   onAbort: function (what) {
@@ -39,6 +44,7 @@ var Module = {
 
 (function () {
   var canvas = document.getElementById('morofin');
+  if (!canvas) return;  // the program says so
   // The game has the keyboard when the page opens and after a click on it.
   canvas.addEventListener('mousedown', function () { canvas.focus({preventScroll: true}); });
   window.addEventListener('load', function () { canvas.focus({preventScroll: true}); });

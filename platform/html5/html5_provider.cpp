@@ -112,7 +112,9 @@ int vkOfCode(const char* code) {
 EM_BOOL onKey(int type, const EmscriptenKeyboardEvent* e, void*) {
   const int vk = vkOfCode(e->code);
   // Other keys, and the game's keys with a modifier the browser means for itself, go their way.
-  if (vk < 0 || e->ctrlKey || e->altKey || e->metaKey || !g_provider) return EM_FALSE;
+  // Once the game has ended the keys are the page's again (its start-again button).
+  if (vk < 0 || e->ctrlKey || e->altKey || e->metaKey || !g_provider || !g_provider->playing())
+    return EM_FALSE;
   g_provider->keyChanged(vk, type == EMSCRIPTEN_EVENT_KEYDOWN, e->repeat, e->shiftKey);
   // Handled: the page neither scrolls nor moves its focus.
   return EM_TRUE;

@@ -38,6 +38,8 @@ class Html5Provider : public Provider {
   static constexpr int kHidden = 1, kFrozen = 2;
   void hold(int reason, bool on);
   void pageResized();
+  // Whether the game runs and takes the keys.
+  bool playing() const { return rt_ && !finished_; }
   // The program has ended: the page says so and offers to start again.
   void pageEnded() { finish(); }
 

@@ -22,7 +22,12 @@ for (const name of chosen) {
       server = await serve(site, {
         '/tall.html': '<!DOCTYPE html><html><body style="margin:0">' +
           '<div style="height:2000px">above</div><iframe id="game" src="/" width="800" ' +
-          'height="400"></iframe><div style="height:3000px">below</div></body></html>'});
+          'height="400"></iframe><div style="height:3000px">below</div></body></html>',
+        // A page that forgot the canvas, and a site whose program's code cannot be fetched.
+        '/nocanvas.html': '<!DOCTYPE html><title>x</title><script src="/morofin-page.js">' +
+          '</script><script src="/morofin.js"></script>',
+        '/broken/': 'index.html', '/broken/morofin-page.js': 'morofin-page.js',
+        '/broken/morofin.js': 'morofin.js', '/broken/morofin.wasm': null});
       browser = await engines[name]();
     });
     after(async () => {
@@ -188,11 +193,33 @@ for (const name of chosen) {
       await page.close();
     });
 
+    it('says so on the console when the page has no canvas for the game', async () => {
+      const page = await browser.newPage();
+      await page.goto(server.url + 'nocanvas.html');
+      const until = Date.now() + 10000;
+      while (!page.logs.some((l) => /no 2D canvas/.test(l)) && Date.now() < until) await sleep(50);
+      assert.ok(page.logs.some((l) => /no 2D canvas with the id "morofin"/.test(l)),
+        page.logs.join('\n'));
+      await page.close();
+    });
+
+    it('shows on the page that the game stopped when its program cannot be loaded', async () => {
+      const page = await browser.newPage();
+      await page.goto(server.url + 'broken/');
+      const shown = await waitFor(page, () => {
+        const p = document.getElementById('problem');
+        return !p.hidden && !document.getElementById('ended').hidden && p.textContent;
+      });
+      assert.match(shown, /The game stopped/);
+      await page.close();
+    });
+
     it('says the game has ended after the quit button, with a way to start again', async () => {
       const page = await openTitle();
       await clickDesign(page, QUIT);
       await waitFor(page, () => !document.getElementById('ended').hidden);
-      await page.evaluate(() => document.getElementById('again').click());
+      // The keys are the page's again: Enter on the focused button starts again.
+      await page.press('Enter');
       await waitFor(page, (t) => document.title === t, TITLE);
       await page.close();
     });

@@ -15,9 +15,17 @@ function serve(root, extra = {}) {
   const served = new Map();
   const server = http.createServer((req, res) => {
     const url = new URL(req.url, 'http://x');
-    if (extra[url.pathname]) {
-      res.writeHead(200, {'content-type': 'text/html; charset=utf-8'});
-      res.end(extra[url.pathname]);
+    if (url.pathname in extra) {
+      // A page of the test's own, or a copy of a site file (a file name), or a refusal (null).
+      const v = extra[url.pathname];
+      if (v === null) {
+        res.writeHead(404);
+        res.end();
+        return;
+      }
+      const own = v.startsWith('<');
+      res.writeHead(200, {'content-type': own ? 'text/html; charset=utf-8' : types[path.extname(v)]});
+      res.end(own ? v : fs.readFileSync(path.join(root, v)));
       return;
     }
     let file = path.join(root, path.normalize(decodeURIComponent(url.pathname)).replace(/^(\.\.[/\\])+/, ''));
