@@ -89,6 +89,7 @@ constexpr int64_t kStallUs = 250000;
 // of the game's 10 ms tick: a browser's collector or a busy page delays a pass that much now and
 // then), then go on from now.
 constexpr int kMaxCatchUp = 10;
+constexpr int64_t kTickUs = 10000;
 // The largest scale the page draws at; the game's text images are made up to it.
 constexpr int kLargestScale = 4;
 
@@ -253,16 +254,18 @@ void Html5Provider::pass() {
   expectedRealUs_.reset();
   rt.collect();
   const int64_t now = nowUs();
-  // Each due timer fires on its own deadline, as it would have had the pass come in time; a
-  // pass late by more than a few ticks drops the rest and goes on from now.
+  // Each due timer fires on its own deadline, as it would have had the pass come in time. A
+  // deadline further behind than the catch-up (a timer that waited long, or a pass very late)
+  // fires once at now and goes on from there, and so does whatever is left after a few ticks.
   for (int caughtUp = 0; !rt.ended(); ++caughtUp) {
     const std::optional<int64_t> due = rt.nextDeadline();
     if (!due || *due > now) break;
-    const int64_t at = caughtUp < kMaxCatchUp ? *due : now;
+    const bool behind = caughtUp >= kMaxCatchUp || now - *due > kMaxCatchUp * kTickUs;
+    const int64_t at = behind ? now : *due;
     rt.fireDueTimers(at);
     morofin_note_pass(static_cast<double>(real) / 1000.0, static_cast<double>(at) / 1000.0, caughtUp);
     rt.collect();
-    if (caughtUp >= kMaxCatchUp) break;
+    if (behind) break;
   }
   if (rt.ended()) return finish();
   askForFrame();
@@ -299,7 +302,9 @@ void Html5Provider::frame() {
       *rt_, [n](Window& w) { w.scale = n; }, [this](Window& w, bool whole) { present(w, whole); },
       [this](Window& w) { show(w); });
   rt_->collect();
-  if (rt_->ended()) finish();
+  if (rt_->ended()) return finish();
+  // A screen shown now may have started its timers: the next pass is asked for from them.
+  schedule();
 }
 
 void Html5Provider::keyChanged(int vk, bool down, bool repeat, bool shift) {
