@@ -85,11 +85,12 @@ namespace {
 // A pass that comes this much later than asked for means that the page stood still (a debugger,
 // a sleeping machine, a throttled tab the page was not told about): the game stood still too.
 constexpr int64_t kStallUs = 250000;
-// After a late pass the timers catch up this many of their own ticks at most (a tenth of a second
-// of the game's 10 ms tick: a browser's collector or a busy page delays a pass that much now and
-// then), then go on from now.
-constexpr int kMaxCatchUp = 10;
+// A pass late by less than that (a browser's collector, a busy page: up to a tenth of a second is
+// common) fires the ticks it missed, each at its own deadline, so that a game keeps its length;
+// only the last state is drawn. So at most this many ticks at once, and never a spiral: a longer
+// delay is a stop.
 constexpr int64_t kTickUs = 10000;
+constexpr int kMaxCatchUp = static_cast<int>(kStallUs / kTickUs);
 // The largest scale the page draws at; the game's text images are made up to it.
 constexpr int kLargestScale = 4;
 

@@ -109,10 +109,8 @@ for (const name of chosen) {
                     `${(w.over - ticks[ticks.length - 1][0]).toFixed(1)} ms after the last)`);
         assert.ok(Math.abs(realMs - gameMs) <= GAME_MS * ALLOWED_DRIFT,
           `${gameMs} ms of the game in ${realMs} ms real`);
-        // As the player sees it: from the game screen to "GameOver...", a frame at each end. On
-        // this shared machine a pass now and then comes over 100 ms late, and the ticks beyond the
-        // catch-up are let go (about 1 % in a bad run; typically 0.1 %): twice the allowed drift.
-        assert.ok(Math.abs(seen - GAME_MS) <= 2 * GAME_MS * ALLOWED_DRIFT + 2 * frame, `${seen} ms`);
+        // As the player sees it: from the game screen to "GameOver...", a frame at each end.
+        assert.ok(Math.abs(seen - GAME_MS) <= GAME_MS * ALLOWED_DRIFT + 2 * frame, `${seen} ms`);
         await page.close();
       });
     }
