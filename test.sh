@@ -24,3 +24,8 @@ bash tools/with-xvfb.sh tools/test-windows.sh
 # prefix of its own.
 bash tools/with-xvfb.sh build/tests/morofin_x11_tests --gtest_filter='Wine.*'
 
+# The web build: the headless suite compiled to WebAssembly under Node, then the page in Chromium
+# and in Firefox.
+bash tools/make-web.sh
+ctest --test-dir build-web --output-on-failure -j2
+bash tools/test-web.sh

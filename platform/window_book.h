@@ -59,7 +59,9 @@ class WindowBook {
   // program has ended.
   template <class Make, class Present, class Show>
   void presentChanges(Runtime& rt, Make make, Present present, Show show) {
-    for (auto& [form, w] : windows_) {
+    // Not a structured binding: clang before 16 (Emscripten's) cannot capture one in a lambda.
+    for (auto& entry : windows_) {
+      std::unique_ptr<W>& w = entry.second;
       if (!w->pendingShow) continue;
       if (!rt.dispatch([&] { make(*w); })) return;
       w->pendingShow = false;

@@ -363,6 +363,9 @@ TEST(Files, GamePathsUseTheNativeSeparatorAndTheProgramFolder) {
   EXPECT_EQ(nativePath("C:\\Games\\morofin\\data\\e.dat"), "C:\\Games\\morofin\\data\\e.dat");
   EXPECT_EQ(nativePath("C:\\a b/c\\sound\\bgm_n.mid"), "C:\\a b\\c\\sound\\bgm_n.mid");
   const std::string program = "morofin_tests.exe";
+#elif defined(__EMSCRIPTEN__)
+  EXPECT_EQ(nativePath("/opt/morofin\\data\\e.dat"), "/opt/morofin/data/e.dat");
+  const std::string program = "morofin_tests.js";
 #else
   EXPECT_EQ(nativePath("/opt/morofin\\data\\e.dat"), "/opt/morofin/data/e.dat");
   EXPECT_EQ(nativePath("/a b/c\\sound\\bgm_n.mid"), "/a b/c/sound/bgm_n.mid");

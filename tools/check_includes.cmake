@@ -6,12 +6,15 @@
 #   Linux's parts (platform/os/linux, platform/sdl, app/linux, tests/os/linux): no Windows header
 #   Windows's parts (platform/os/windows, platform/win32, app/windows, tests/os/windows): no X11,
 #   PulseAudio, ALSA, SDL, FluidSynth, FreeType or fontconfig header
+#   the web's parts (platform/os/web, platform/html5, app/web, tests/os/web): Emscripten's headers,
+#   and neither Linux's nor Windows's; Emscripten's headers nowhere else
 if(NOT ROOT)
   set(ROOT ${CMAKE_SOURCE_DIR})
 endif()
 
 set(linux_headers "SDL|X11/|pulse/|alsa/|fluidsynth|fontconfig/|ft2build|freetype")
 set(windows_headers "[Ww]indows\\.h|[Ww]in[a-z0-9]*\\.h|mmsystem|shlobj|shellapi|imm\\.h|xinput")
+set(web_headers "emscripten")
 
 set(bad "")
 # Appends to `bad` every include in the files that matches the pattern.
@@ -39,6 +42,7 @@ refuse("portable code includes no system's part" "\"platform/(os|sdl|win32|html5
 
 set(linux "")
 set(windows "")
+set(web "")
 foreach(dir platform/os/linux platform/sdl app/linux tests/os/linux)
   file(GLOB_RECURSE found ${ROOT}/${dir}/*.h ${ROOT}/${dir}/*.cpp)
   list(APPEND linux ${found})
@@ -47,8 +51,16 @@ foreach(dir platform/os/windows platform/win32 app/windows tests/os/windows)
   file(GLOB_RECURSE found ${ROOT}/${dir}/*.h ${ROOT}/${dir}/*.cpp)
   list(APPEND windows ${found})
 endforeach()
+foreach(dir platform/os/web platform/html5 app/web tests/os/web)
+  file(GLOB_RECURSE found ${ROOT}/${dir}/*.h ${ROOT}/${dir}/*.cpp)
+  list(APPEND web ${found})
+endforeach()
 refuse("Linux's parts include no Windows header" "<(${windows_headers})" ${linux})
 refuse("Windows's parts include no Linux header" "<(${linux_headers})" ${windows})
+refuse("Linux's parts include no Emscripten header" "<(${web_headers})" ${linux})
+refuse("Windows's parts include no Emscripten header" "<(${web_headers})" ${windows})
+refuse("the web's parts include no Linux header" "<(${linux_headers})" ${web})
+refuse("the web's parts include no Windows header" "<(${windows_headers})" ${web})
 
 if(bad)
   string(REPLACE ";" "\n" bad "${bad}")

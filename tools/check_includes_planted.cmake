@@ -1,11 +1,16 @@
 # The include check refuses a header planted where it does not belong: an X11 header in the
-# portable runtime, a Windows header in a game folder, an X11 header in Windows's provider.
+# portable runtime, a Windows header in a game folder, an X11 header in Windows's provider, an
+# Emscripten header outside the web's parts, a desktop's header in the web's.
 set(cases
   "platform/planted.cpp|#include <X11/Xlib.h>|platform/planted.cpp: #include <X11/Xlib.h>"
   "rules/planted.cpp|#include <windows.h>|rules/planted.cpp: #include <windows.h>"
   "platform/win32/planted.cpp|#include <X11/Xlib.h>|Windows's parts include no Linux header"
   "platform/sdl/planted.cpp|#include <windows.h>|Linux's parts include no Windows header"
-  "storage/planted.h|#include \"platform/sdl/sdl_provider.h\"|includes no system's part")
+  "storage/planted.h|#include \"platform/sdl/sdl_provider.h\"|includes no system's part"
+  "screens/planted.cpp|#include <emscripten/html5.h>|screens/planted.cpp: #include <emscripten/html5.h>"
+  "platform/sdl/planted.cpp|#include <emscripten/emscripten.h>|Linux's parts include no Emscripten header"
+  "platform/html5/planted.cpp|#include <SDL.h>|the web's parts include no Linux header"
+  "platform/os/web/planted.cpp|#include <windows.h>|the web's parts include no Windows header")
 foreach(c IN LISTS cases)
   string(REPLACE "|" ";" parts "${c}")
   list(GET parts 0 file)

@@ -1,0 +1,47 @@
+// Other players under Node: a WebAssembly program starts no processes and takes no locks, and a
+// page has one player. Each of these does nothing; the tests that need them are left out of the
+// web's run (tests/os/web/tests.cmake).
+#include "tests/players.h"
+
+namespace players {
+
+namespace fs = std::filesystem;
+
+// Never started: no process, no pipes.
+Process::Process(const std::vector<std::string>&) {}
+Process::~Process() = default;
+void Process::kill() {
+  killed_ = process_ != -1;
+}
+std::string Process::readLine() {
+  return "";
+}
+void Process::go() {
+  in_ = -1;
+}
+int Process::finish(std::string* output) {
+  if (output) output->clear();
+  return process_ == -1 || out_ == -1 || killed_ ? -1 : 0;
+}
+
+LockHolder::LockHolder(const fs::path&) {
+  locked_ = handle_ != -1;
+}
+LockHolder::~LockHolder() = default;
+
+std::vector<std::string> scoreWriter(const fs::path& programFolder,
+                                     const std::vector<std::string>& args) {
+  std::vector<std::string> command{MOROFIN_SCORE_WRITER, programFolder.string()};
+  command.insert(command.end(), args.begin(), args.end());
+  return command;
+}
+
+std::optional<std::vector<std::string>> asPlayer(std::vector<std::string>) {
+  return std::nullopt;
+}
+
+void giveToPlayer(const fs::path&) {}
+
+void openToAll(const fs::path&) {}
+
+}  // namespace players
