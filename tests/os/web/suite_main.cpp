@@ -4,8 +4,9 @@
 //   LockedScoreFile                 another process holding the score file's lock
 //   SharedScoreFile                 file modes, owners and groups, which Node's files do not keep
 //   ScoreFile.EveryCaseFromReadToWrite, ScoreFile.AFailedWriteLeavesTheOldFileAndSaysWhy
-//                                   a write the file system refuses is not refused under Node
-//                                   (not understood yet); the page's storage is tested in browsers
+//                                   they read what the game says on standard error, which
+//                                   GoogleTest cannot capture under Node (every other check of
+//                                   theirs passes); the page's storage is tested in browsers
 #include <gtest/gtest.h>
 
 int main(int argc, char** argv) {
