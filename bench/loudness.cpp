@@ -71,7 +71,7 @@ int main(int argc, char** argv) {
     }
     platform::sdl::Synthesizer synth;
     if (!synth.load(soundfont, kRate)) return 1;
-    platform::sdl::Limiter limiter(kRate);
+    platform::Limiter limiter(kRate);
     platform::MidiPlayer player(song, kRate);
     player.play();
     Level before, after;

@@ -23,7 +23,6 @@
 #include "platform/sdl/sdl_provider.h"
 #include "rules/game_form.h"
 #include "rules/project.h"
-#include "screens/title.h"
 
 namespace {
 
@@ -54,7 +53,6 @@ struct Phase {
 struct Record {
   std::vector<std::vector<double>> games;  // tick times per game
   Phase playing, paused, over;
-  int games_started = 0;
   // Microseconds, one of each per tick while playing.
   std::vector<double> toScreen, tickOnly, presentOnly, copy;
 } rec;
@@ -71,82 +69,60 @@ double timedFrameCopyUs() {
   return (nowMs() - t0) * 1000.0;
 }
 
-// Wakes at absolute 10 ms deadlines, as the game's timer would with nothing to do.
-struct Sleeper {
-  std::vector<double> wakes;
-  std::atomic<bool> stop{false};
-  std::thread thread;
-  void start() {
-    thread = std::thread([this] {
-      timespec next{};
-      clock_gettime(CLOCK_MONOTONIC, &next);
-      while (!stop) {
-        next.tv_nsec += 10000000;
-        if (next.tv_nsec >= 1000000000) {
-          next.tv_nsec -= 1000000000;
-          ++next.tv_sec;
-        }
-        clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &next, nullptr);
-        wakes.push_back(nowMs());
-      }
-    });
-  }
-  void join() {
-    stop = true;
-    thread.join();
-  }
-} g_sleeper;
+// Sleeps as the game's loop does, on the monotonic clock (the steady clock's own).
+bench::Sleeper g_sleeper([] {
+  return [](double deadlineMs) {
+    const auto ns = static_cast<long long>(deadlineMs * 1e6);
+    const timespec at{static_cast<time_t>(ns / 1000000000), static_cast<long>(ns % 1000000000)};
+    clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &at, nullptr);
+  };
+});
 
 constexpr int kGames = 2;
 constexpr int kPauseAtTick = 1300;
 constexpr double kHoldMs = 3000;
 
-void tapSpace() {
-  auto& keys = platform::Runtime::current().keys();
-  keys.setHeld(platform::VK_SPACE, true);
-  keys.setHeld(platform::VK_SPACE, false);
-}
+using bench::tapSpace;
 
-class TimedGame : public rules::GameForm {
+class TimedGame : public bench::TickedGame {
  public:
-  using GameForm::GameForm;
+  using TickedGame::TickedGame;
 
  protected:
+  void aroundTick(const std::function<void()>& inner) override {
+    auto& times = rec.games.back();
+    times.push_back(nowMs());
+    if (times.size() == 100) rec.playing.begin();
+    if (rec.games.size() == 1 && times.size() == kPauseAtTick) {
+      rec.playing.end();
+      tapSpace();
+    }
+    if (rec.games.size() == 2 && times.size() == 1700) rec.playing.end();
+    if (rec.games.size() == 2 && times.size() == 100) rec.playing.begin();
+    const bool playing = times.size() > 100 && times.size() < kPauseAtTick;
+    const double t0 = nowMs();
+    inner();
+    if (playing) {
+      const double t1 = nowMs();
+      g_provider->presentChanges();
+      const double t2 = nowMs();
+      rec.tickOnly.push_back((t1 - t0) * 1000.0);
+      rec.presentOnly.push_back((t2 - t1) * 1000.0);
+      rec.toScreen.push_back((t2 - t0) * 1000.0);
+      rec.copy.push_back(timedFrameCopyUs());
+    }
+    if (phase() == Phase::kPaused) {
+      pausedAt_ = nowMs();
+      rec.paused.begin();
+    }
+    if (phase() == Phase::kOver) {
+      overAt_ = nowMs();
+      rec.over.begin();
+    }
+  }
+
   void bindEvents() override {
-    GameForm::bindEvents();
-    Timer& tick = ctl<Timer>("woboTimer");
-    auto inner = tick.onTimer;
-    tick.onTimer = [this, inner] {
-      auto& times = rec.games.back();
-      times.push_back(nowMs());
-      if (times.size() == 100) rec.playing.begin();
-      if (rec.games.size() == 1 && times.size() == kPauseAtTick) {
-        rec.playing.end();
-        tapSpace();
-      }
-      if (rec.games.size() == 2 && times.size() == 1700) rec.playing.end();
-      if (rec.games.size() == 2 && times.size() == 100) rec.playing.begin();
-      const bool playing = times.size() > 100 && times.size() < kPauseAtTick;
-      const double t0 = nowMs();
-      inner();
-      if (playing) {
-        const double t1 = nowMs();
-        g_provider->presentChanges();
-        const double t2 = nowMs();
-        rec.tickOnly.push_back((t1 - t0) * 1000.0);
-        rec.presentOnly.push_back((t2 - t1) * 1000.0);
-        rec.toScreen.push_back((t2 - t0) * 1000.0);
-        rec.copy.push_back(timedFrameCopyUs());
-      }
-      if (phase() == Phase::kPaused) {
-        pausedAt_ = nowMs();
-        rec.paused.begin();
-      }
-      if (phase() == Phase::kOver) {
-        overAt_ = nowMs();
-        rec.over.begin();
-      }
-    };
+    TickedGame::bindEvents();
     // These polls press Space themselves after a while, so they are no longer polls that only
     // look at the keys: they run on every interval, as the game's own did before they slept.
     Timer& wait = ctl<Timer>("waitTimer");
@@ -175,44 +151,18 @@ class TimedGame : public rules::GameForm {
   double pausedAt_ = 0, overAt_ = 0;
 };
 
-// Starts the games by itself: the title's idle timer clicks the easy mode, and quit at the end.
-class AutoTitle : public screens::TitleForm {
- public:
-  using TitleForm::TitleForm;
-
- protected:
-  void bindEvents() override {
-    TitleForm::bindEvents();
-    ctl<Timer>("bgmTimer").onTimer = [this] {
-      if (rec.games_started++ < kGames) {
-        rec.games.emplace_back();
-        Command1_Click();
-      } else {
-        Command5_Click();
-      }
-    };
-  }
-};
-
 }  // namespace
 
 int main() {
   platform::sdl::SdlProvider provider;
-  if (!provider.ok()) {
-    std::fprintf(stderr, "morofin_bench_tick: %s\n", provider.problem().c_str());
-    return 2;
-  }
-  platform::Project project = rules::morofinProject();
-  project.forms["game"] = [](platform::Runtime& rt) { return std::make_unique<TimedGame>(rt); };
-  project.forms["title"] = [](platform::Runtime& rt) { return std::make_unique<AutoTitle>(rt); };
+  bench::mustHaveOpened(provider, "morofin_bench_tick");
   g_provider = &provider;
-  platform::Runtime rt(provider, std::move(project));
-  const std::string tmp = "/tmp/morofin-bench-tick";
-  std::filesystem::create_directories(tmp + "/data");
-  rt.setAppPath(tmp);
-  g_sleeper.start();
-  const int status = rt.run();
-  g_sleeper.join();
+  bench::AutoTitle::mode = 1;
+  bench::AutoTitle::games = kGames;
+  bench::AutoTitle::starting = [] { rec.games.emplace_back(); };
+  const int status = bench::play(
+      provider, bench::make<TimedGame>(), "morofin-bench-tick", [] { g_sleeper.start(); },
+      [] { g_sleeper.join(); });
   if (status != 0) return 1;
 
   std::vector<double> periods;

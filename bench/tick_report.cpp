@@ -3,7 +3,11 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <utility>
+
+#include "platform/keys.h"
+#include "rules/project.h"
 
 namespace bench {
 
@@ -36,6 +40,68 @@ void printPeriods(const std::vector<double>& game, const std::vector<double>& sl
   for (auto [name, p] : {std::pair{"median", 0.5}, std::pair{"99th percentile", 0.99},
                          std::pair{"1st percentile", 0.01}, std::pair{"maximum", 1.0}})
     std::printf("%-26s%9.3f ms%9.3f ms\n", name, percentile(game, p), percentile(sleeper, p));
+}
+
+void Sleeper::start() {
+  thread_ = std::thread([this] {
+    const Waiter waitUntil = makeWaiter_();
+    double next = nowMs();
+    while (!stop_) {
+      next += 10.0;
+      waitUntil(next);
+      wakes.push_back(nowMs());
+    }
+  });
+}
+
+void Sleeper::join() {
+  stop_ = true;
+  thread_.join();
+}
+
+void tapSpace() {
+  auto& keys = platform::Runtime::current().keys();
+  keys.setHeld(platform::VK_SPACE, true);
+  keys.setHeld(platform::VK_SPACE, false);
+}
+
+void TickedGame::bindEvents() {
+  GameForm::bindEvents();
+  platform::Timer& tick = ctl<platform::Timer>("woboTimer");
+  tick.onTimer = [this, inner = tick.onTimer] { aroundTick(inner); };
+}
+
+void AutoTitle::bindEvents() {
+  TitleForm::bindEvents();
+  ctl<platform::Timer>("bgmTimer").onTimer = [this] {
+    if (started_++ >= games) return Command5_Click();
+    starting();
+    switch (mode) {
+      case 1:
+        return Command1_Click();
+      case 2:
+        return Command2_Click();
+      case 3:
+        return Command3_Click();
+      default:
+        return Command4_Click();
+    }
+  };
+}
+
+int play(platform::Provider& provider, FormMaker game, const std::string& folder,
+         const std::function<void()>& beside, const std::function<void()>& done) {
+  platform::Project project = rules::morofinProject();
+  project.forms["game"] = std::move(game);
+  project.forms["title"] = make<AutoTitle>();
+  platform::Runtime rt(provider, std::move(project));
+  const auto tmp = std::filesystem::temp_directory_path() / folder;
+  std::filesystem::create_directories(tmp / "data");
+  rt.setAppPath(tmp.string());
+  beside();
+  const int status = rt.run();
+  done();
+  return status;
 }
 
 }  // namespace bench

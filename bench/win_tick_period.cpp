@@ -19,7 +19,6 @@
 #include "platform/win32/win32_provider.h"
 #include "rules/game_form.h"
 #include "rules/project.h"
-#include "screens/title.h"
 
 namespace {
 
@@ -27,49 +26,34 @@ using bench::nowMs;
 using platform::Timer;
 
 std::vector<double> g_ticks;
-int g_started = 0;
 
-// Wakes at absolute 10 ms deadlines as the message loop does: a high-resolution waitable timer
-// set each time for what is left until the next deadline.
-struct Sleeper {
-  std::vector<double> wakes;
-  std::atomic<bool> stop{false};
-  std::thread thread;
-  void start() {
-    thread = std::thread([this] {
-      HANDLE t = CreateWaitableTimerExW(nullptr, nullptr, 0x2, TIMER_ALL_ACCESS);
-      if (!t) t = CreateWaitableTimerW(nullptr, FALSE, nullptr);
-      double next = nowMs();
-      while (!stop) {
-        next += 10.0;
-        LARGE_INTEGER due;
-        due.QuadPart = -static_cast<LONGLONG>(std::max(0.0, next - nowMs()) * 10000.0);
-        SetWaitableTimer(t, &due, 0, nullptr, nullptr, FALSE);
-        WaitForSingleObject(t, INFINITE);
-        wakes.push_back(nowMs());
-      }
-      CloseHandle(t);
-    });
-  }
-  void join() {
-    stop = true;
-    thread.join();
-  }
-} g_sleeper;
+// Sleeps as the message loop does: a high-resolution waitable timer set each time for what is
+// left until the deadline.
+bench::Sleeper g_sleeper([] {
+  HANDLE h = CreateWaitableTimerExW(nullptr, nullptr, 0x2, TIMER_ALL_ACCESS);
+  if (!h) h = CreateWaitableTimerW(nullptr, FALSE, nullptr);
+  std::shared_ptr<void> timer(h, CloseHandle);
+  return [timer](double deadlineMs) {
+    HANDLE t = timer.get();
+    LARGE_INTEGER due;
+    due.QuadPart = -static_cast<LONGLONG>(std::max(0.0, deadlineMs - nowMs()) * 10000.0);
+    SetWaitableTimer(t, &due, 0, nullptr, nullptr, FALSE);
+    WaitForSingleObject(t, INFINITE);
+  };
+});
 
-class TimedGame : public rules::GameForm {
+class TimedGame : public bench::TickedGame {
  public:
-  using GameForm::GameForm;
+  using TickedGame::TickedGame;
 
  protected:
+  void aroundTick(const std::function<void()>& inner) override {
+    g_ticks.push_back(nowMs());
+    inner();
+  }
+
   void bindEvents() override {
-    GameForm::bindEvents();
-    Timer& tick = ctl<Timer>("woboTimer");
-    auto inner = tick.onTimer;
-    tick.onTimer = [inner] {
-      g_ticks.push_back(nowMs());
-      inner();
-    };
+    TickedGame::bindEvents();
     // Back to the title at once after the game over.
     ctl<Timer>("endTimer").pollsKeysOnly = false;
     Timer& end = ctl<Timer>("endTimer");
@@ -83,41 +67,15 @@ class TimedGame : public rules::GameForm {
   }
 };
 
-// Starts the quickest mode by itself, and quits when the game is over.
-class AutoTitle : public screens::TitleForm {
- public:
-  using TitleForm::TitleForm;
-
- protected:
-  void bindEvents() override {
-    TitleForm::bindEvents();
-    ctl<Timer>("bgmTimer").onTimer = [this] {
-      if (g_started++ == 0)
-        Command4_Click();
-      else
-        Command5_Click();
-    };
-  }
-};
-
 }  // namespace
 
 int main() {
   platform::win32::Win32Provider provider;
-  if (!provider.ok()) {
-    std::fprintf(stderr, "morofin_bench_win_tick: %s\n", provider.problem().c_str());
-    return 2;
-  }
-  platform::Project project = rules::morofinProject();
-  project.forms["game"] = [](platform::Runtime& rt) { return std::make_unique<TimedGame>(rt); };
-  project.forms["title"] = [](platform::Runtime& rt) { return std::make_unique<AutoTitle>(rt); };
-  platform::Runtime rt(provider, std::move(project));
-  const auto tmp = std::filesystem::temp_directory_path() / "morofin-bench-win-tick";
-  std::filesystem::create_directories(tmp / "data");
-  rt.setAppPath(tmp.string());
-  g_sleeper.start();
-  const int status = rt.run();
-  g_sleeper.join();
+  bench::mustHaveOpened(provider, "morofin_bench_win_tick");
+  bench::AutoTitle::mode = 4;
+  const int status = bench::play(
+      provider, bench::make<TimedGame>(), "morofin-bench-win-tick", [] { g_sleeper.start(); },
+      [] { g_sleeper.join(); });
   if (status != 0 || g_ticks.size() < 100) return 1;
   const std::vector<double> sleeps = bench::periodsOf(g_sleeper.wakes);
   std::printf("ticks measured            %zu; sleeper periods %zu\n", g_ticks.size(),

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-namespace platform::sdl {
+namespace platform {
 namespace {
 
 // Controllers that act at once rather than set a state: sound off, reset, local control, the
@@ -160,4 +160,4 @@ std::vector<std::pair<int, int>> presetsOf(const MidiSong& song) {
   return out;
 }
 
-}  // namespace platform::sdl
+}  // namespace platform

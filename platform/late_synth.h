@@ -9,7 +9,7 @@
 #include "platform/midi.h"
 #include "platform/sequencer.h"
 
-namespace platform::sdl {
+namespace platform {
 
 // What a tune has set on each channel so far: bank, program, controllers, pressure and pitch bend.
 // Notes are not kept: a note missed is missed, but the next one sounds on the right instrument.
@@ -64,4 +64,4 @@ class LateSynth : public SynthTarget {
 // plays before any program change plays program 0 of its bank.
 std::vector<std::pair<int, int>> presetsOf(const MidiSong& song);
 
-}  // namespace platform::sdl
+}  // namespace platform

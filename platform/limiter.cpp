@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace platform::sdl {
+namespace platform {
 
 Limiter::Limiter(int rate, float ceiling, float holdSeconds, float releaseSeconds)
     : ceiling_(ceiling),
@@ -29,4 +29,4 @@ void Limiter::apply(float* stereo, size_t frames) {
   }
 }
 
-}  // namespace platform::sdl
+}  // namespace platform

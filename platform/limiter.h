@@ -2,7 +2,7 @@
 
 #include <cstddef>
 
-namespace platform::sdl {
+namespace platform {
 
 // Keeps the mix under full scale without clipping it. Below the ceiling the sound passes
 // untouched, so our own tunes and effects are as loud as they were mixed. A louder peak lowers the
@@ -27,4 +27,4 @@ class Limiter {
   long held_ = 0;  // frames since the last peak that lowered the gain
 };
 
-}  // namespace platform::sdl
+}  // namespace platform

@@ -2,6 +2,7 @@
 
 #include <map>
 #include <tuple>
+#include <utility>
 
 namespace platform {
 namespace {
@@ -23,7 +24,8 @@ const TextImage& Fonts::render(const FontSpec& font, const std::string& utf8) {
   auto key = std::make_tuple(font.name, font.sizePt, font.bold, font.italic, utf8);
   auto it = k.images.find(key);
   if (it != k.images.end()) return it->second;
-  return k.images.emplace(key, systemtext::rasterise(font, utf8)).first->second;
+  TextImage img = k.face.name.empty() ? TextImage{} : systemtext::rasterise(font, utf8);
+  return k.images.emplace(key, std::move(img)).first->second;
 }
 
 const std::string& Fonts::fontFile() {

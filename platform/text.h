@@ -43,9 +43,9 @@ struct Face {
   std::string note;     // which face stands in for the designed one, where the player should know
 };
 
-// Looks for the designs' face (done once, on the first call).
+// Looks for the designs' face; called once, before any rasterise.
 Face findFace();
-// Renders one line of UTF-8 text in that face; an empty image when there is none.
+// Renders one line of UTF-8 text in the face found, which is there.
 TextImage rasterise(const FontSpec& font, const std::string& utf8);
 
 }  // namespace systemtext

@@ -2,9 +2,11 @@
 
 #include <map>
 #include <memory>
+#include <string>
 
 #include "platform/form.h"
 #include "platform/interaction.h"
+#include "platform/provider.h"
 #include "platform/runtime.h"
 
 namespace platform {
@@ -82,6 +84,29 @@ class WindowBook {
  private:
   Map windows_;
   Form* newest_ = nullptr;
+};
+
+// What every provider with windows holds: its windows, the mouse and keys on them, its sound, and
+// whether it could start at all.
+template <class W>
+class WindowedProvider : public Provider {
+ public:
+  // False when no window can be opened; problem() then says why in one line.
+  bool ok() const { return ok_; }
+  const std::string& problem() const { return problem_; }
+
+  // The window itself is made when it is first shown, at the place the form has by then: a
+  // window manager places a new window where it is asked to, but not one moved before mapping.
+  void openWindow(Form& form) override { windows_.open(form); }
+  MediaBackend& mediaBackend() override { return *media_; }
+
+ protected:
+  bool ok_ = false;
+  std::string problem_;
+  WindowBook<W> windows_;
+  std::unique_ptr<MediaBackend> media_;
+  std::unique_ptr<Interaction> interaction_;
+  Runtime* rt_ = nullptr;
 };
 
 }  // namespace platform

@@ -1,7 +1,7 @@
 #pragma once
 
-// Other copies of the game, and other players, as processes of their own: tests/os/linux/players.cpp on
-// Linux, tests/os/windows/players.cpp on Windows.
+// Other copies of the game, and other players, as processes of their own:
+// tests/os/linux/players.cpp on Linux, tests/os/windows/players.cpp on Windows.
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -30,6 +30,10 @@ class Process {
   int finish(std::string* output = nullptr);
 
  private:
+  // Up to size bytes of its output; 0 at its end.
+  int readSome(char* buf, int size);
+  // Waits for it to end: its exit status, or -1 when kill() or a signal ended it.
+  int waitForExit();
   // The process and the two pipe ends, as the system numbers or handles them.
   intptr_t process_ = -1;
   intptr_t in_ = -1;
@@ -38,7 +42,8 @@ class Process {
 };
 
 // Another program holding the lock that the game's score code takes on a file, for as long as this
-// lives: flock on Linux, LockFileEx on the byte that platform/os/windows/files.cpp locks on Windows.
+// lives: flock on Linux, LockFileEx on the byte that platform/os/windows/files.cpp locks on
+// Windows.
 class LockHolder {
  public:
   explicit LockHolder(const std::filesystem::path& file);

@@ -17,9 +17,9 @@
 #include "platform/say.h"
 #include "platform/scale.h"
 #include "platform/sdl/sdl_audio.h"
+#include "platform/sdl/x11_connection.h"
 #include "platform/sdl/x11_keys.h"
 #include "platform/sdl/x11_window_manager.h"
-#include "platform/sdl/x11_connection.h"
 
 namespace platform::sdl {
 namespace {
@@ -85,7 +85,8 @@ int unscale(int v, int n) {
 
 }  // namespace
 
-SdlProvider::SdlProvider() : media_(silentAudio()) {
+SdlProvider::SdlProvider() {
+  media_ = silentAudio();
   // A software-composed game: present through X11 shared memory, not an OpenGL renderer.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
@@ -122,7 +123,19 @@ SdlProvider::SdlProvider() : media_(silentAudio()) {
   media_ = openAudio();
 }
 
-SdlProvider::Window::~Window() = default;
+struct SdlWindow : KeptWindow {
+  SDL_Window* sdl = nullptr;
+  uint32_t id = 0;
+  // The window surface our image lies in; another one (after a resize) holds none of it.
+  SDL_Surface* surface = nullptr;
+  // The kept image when the window surface's format is not ours.
+  NativeImage own;
+  // Sends changed places to the X server without a round trip, where there is one.
+  std::unique_ptr<XPresenter> x;
+  ~SdlWindow();
+};
+
+SdlWindow::~SdlWindow() = default;
 
 SdlProvider::~SdlProvider() {
   for (auto& [form, w] : windows_.all()) {
@@ -142,10 +155,8 @@ int64_t SdlProvider::nowUs() {
 }
 
 void SdlProvider::openWindow(Form& form) {
-  // The window itself is made when it is first shown, at the place the form has by then: a
-  // window manager places a new window where it is asked to, but not one moved before mapping.
   mayHaveSent_ = true;
-  windows_.open(form);
+  WindowedProvider::openWindow(form);
 }
 
 void SdlProvider::createWindow(Window& w) {
@@ -177,7 +188,8 @@ void SdlProvider::createWindow(Window& w) {
 }
 
 int SdlProvider::scaleFor(const Form& form) {
-  if (!desktopScale_) desktopScale_ = desktopScale({std::getenv("GDK_SCALE"), xResources().c_str()});
+  if (!desktopScale_)
+    desktopScale_ = desktopScale({std::getenv("GDK_SCALE"), xResources().c_str()});
   if (*desktopScale_ <= 1) return 1;
   SDL_Rect usable;
   int display = 0;

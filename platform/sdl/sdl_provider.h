@@ -8,8 +8,8 @@
 #include "platform/pads.h"
 #include "platform/picture.h"
 #include "platform/provider.h"
-#include "platform/window_book.h"
 #include "platform/sdl/sdl_gamepads.h"
+#include "platform/window_book.h"
 
 struct SDL_Window;
 struct SDL_Surface;
@@ -18,26 +18,22 @@ union SDL_Event;
 namespace platform::sdl {
 
 class GlobalKeys;
+struct SdlWindow;
 class XConnection;
 class XPresenter;
 
 // The desktop provider: an SDL2 window per loaded form, a message loop on the real clock, the
 // keyboard as a whole (the X server's keymap where there is one) and the computer's sound.
-class SdlProvider : public Provider {
+class SdlProvider : public WindowedProvider<SdlWindow> {
  public:
   SdlProvider();
   ~SdlProvider() override;
-
-  // False when no window can be opened; problem() then says why in one line.
-  bool ok() const { return ok_; }
-  const std::string& problem() const { return problem_; }
 
   int64_t nowUs() override;
   void openWindow(Form& form) override;
   void closeWindow(Form& form) override;
   void moveWindow(Form& form) override;
   std::optional<std::pair<int, int>> windowPlacePx(const Form& form) override;
-  MediaBackend& mediaBackend() override { return *media_; }
   PixelFormat pixelFormat() const override { return pixelFormat_; }
   void runLoop(Runtime& rt) override;
   void reportError(const RuntimeError& e) override;
@@ -47,17 +43,7 @@ class SdlProvider : public Provider {
   void presentChanges();
 
  private:
-  struct Window : KeptWindow {
-    SDL_Window* sdl = nullptr;
-    uint32_t id = 0;
-    // The window surface our image lies in; another one (after a resize) holds none of it.
-    SDL_Surface* surface = nullptr;
-    // The kept image when the window surface's format is not ours.
-    NativeImage own;
-    // Sends changed places to the X server without a round trip, where there is one.
-    std::unique_ptr<XPresenter> x;
-    ~Window();
-  };
+  using Window = SdlWindow;
   void createWindow(Window& w);
   Window* byId(uint32_t id);
   void handle(Runtime& rt, const SDL_Event& e);
@@ -68,11 +54,6 @@ class SdlProvider : public Provider {
   // The screen whose buttons a pad works: ours that has the keyboard, else the newest.
   Form* padScreen();
 
-  bool ok_ = false;
-  std::string problem_;
-  WindowBook<Window> windows_;
-  std::unique_ptr<MediaBackend> media_;
-  std::unique_ptr<Interaction> interaction_;
   std::unique_ptr<GlobalKeys> globalKeys_;
   Gamepads gamepads_;
   PadInput pads_;
@@ -86,7 +67,6 @@ class SdlProvider : public Provider {
   // Whether this pass may have left requests in Xlib's buffer.
   bool mayHaveSent_ = true;
   int64_t lastPumpUs_ = 0;
-  Runtime* rt_ = nullptr;
 };
 
 }  // namespace platform::sdl

@@ -22,7 +22,7 @@
 
 namespace platform::win32 {
 
-struct Win32Provider::Window : KeptWindow {
+struct Win32Window : KeptWindow {
   Win32Provider* provider = nullptr;  // whom the window procedure hands the messages to
   HWND hwnd = nullptr;
   NativeImage image;  // the kept image, in the DIB's own layout
@@ -168,7 +168,8 @@ LRESULT CALLBACK windowProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
 
 }  // namespace
 
-Win32Provider::Win32Provider() : media_(openSound()) {
+Win32Provider::Win32Provider() {
+  media_ = openSound();
   becomeDpiAware();
   timeBeginPeriod(1);
   LARGE_INTEGER f;
@@ -206,10 +207,6 @@ int64_t Win32Provider::nowUs() {
   LARGE_INTEGER c;
   QueryPerformanceCounter(&c);
   return c.QuadPart / frequency_ * 1000000 + c.QuadPart % frequency_ * 1000000 / frequency_;
-}
-
-void Win32Provider::openWindow(Form& form) {
-  windows_.open(form);
 }
 
 int Win32Provider::scaleFor(unsigned dpi, const Form& form) const {

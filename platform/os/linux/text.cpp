@@ -53,7 +53,6 @@ std::vector<uint32_t> decodeUtf8(const std::string& s) {
 }
 
 struct State {
-  bool resolved = false;
   std::string file;
   int faceIndex = 0;
   std::string problem;
@@ -70,7 +69,6 @@ struct State {
     if (lib) FT_Done_FreeType(lib);
     face = nullptr;
     lib = nullptr;
-    resolved = false;
   }
 };
 
@@ -86,7 +84,6 @@ bool coversJapanese(FcPattern* p) {
 }
 
 void resolve(State& s) {
-  s.resolved = true;
   if (std::getenv("MOROFIN_NO_FONTS")) {
     s.problem = "no fonts (disabled)";
     return;
@@ -221,14 +218,12 @@ namespace systemtext {
 
 Face findFace() {
   State& s = state();
-  if (!s.resolved) resolve(s);
+  resolve(s);
   return {s.file, s.problem, {}};
 }
 
 TextImage rasterise(const FontSpec& font, const std::string& utf8) {
-  State& s = state();
-  if (!s.resolved) resolve(s);
-  return s.face ? rasterise(s, font, utf8) : TextImage{};
+  return rasterise(state(), font, utf8);
 }
 
 }  // namespace systemtext

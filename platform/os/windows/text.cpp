@@ -1,11 +1,12 @@
 // Text on Windows: GDI draws each caption into a bitmap of its own, white on black, and the grey
 // it leaves is the caption's coverage.
+#include "platform/text.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
 
-#include "platform/text.h"
 #include "platform/os/windows/utf16.h"
 
 namespace platform {
@@ -17,11 +18,8 @@ const wchar_t* const kDesigned[] = {L"\uFF2D\uFF33 \uFF30\u30B4\u30B7\u30C3\u30A
 const wchar_t* const kStandIns[] = {L"Yu Gothic", L"Meiryo"};
 
 struct State {
-  bool resolved = false;
   std::wstring face;
   std::string name;  // the face, as UTF-8
-  std::string problem;
-  std::string note;
   HDC dc = nullptr;
   ~State() {
     if (dc) ::DeleteDC(dc);
@@ -79,9 +77,9 @@ bool coversJapanese(HDC dc, const std::wstring& face) {
   if (!f) return false;
   HGDIOBJ old = ::SelectObject(dc, f);
   WORD glyphs[2] = {0, 0};
-  const bool ok = ::GetGlyphIndicesW(dc, L"\u30E2\u6613", 2, glyphs, GGI_MARK_NONEXISTING_GLYPHS) ==
-                      2 &&
-                  glyphs[0] != 0xFFFF && glyphs[1] != 0xFFFF;
+  const bool ok =
+      ::GetGlyphIndicesW(dc, L"\u30E2\u6613", 2, glyphs, GGI_MARK_NONEXISTING_GLYPHS) == 2 &&
+      glyphs[0] != 0xFFFF && glyphs[1] != 0xFFFF;
   ::SelectObject(dc, old);
   ::DeleteObject(f);
   return ok;
@@ -98,35 +96,29 @@ bool take(State& s, const std::wstring& family) {
   return false;
 }
 
-void resolve(State& s) {
-  s.resolved = true;
-  if (::GetEnvironmentVariableW(L"MOROFIN_NO_FONTS", nullptr, 0) > 0) {
-    s.problem = "no fonts (disabled)";
-    return;
-  }
+// Looks for the designs' face, else a stand-in, and says which.
+systemtext::Face resolve(State& s) {
+  if (::GetEnvironmentVariableW(L"MOROFIN_NO_FONTS", nullptr, 0) > 0)
+    return {{}, "no fonts (disabled)", {}};
   s.dc = ::CreateCompatibleDC(nullptr);
-  if (!s.dc) {
-    s.problem = "GDI could not make a drawing context; text is not shown";
-    return;
-  }
+  if (!s.dc) return {{}, "GDI could not make a drawing context; text is not shown", {}};
   for (const wchar_t* f : kDesigned)
-    if (take(s, f)) return;
+    if (take(s, f)) return {s.name, {}, {}};
   const std::string designed = narrow(kDesigned[0]);
-  for (const wchar_t* f : kStandIns) {
-    if (take(s, f)) {
-      s.note = "the designed face " + designed + " is not installed; the text is shown in " + s.name;
-      return;
-    }
-  }
+  for (const wchar_t* f : kStandIns)
+    if (take(s, f))
+      return {
+          s.name,
+          {},
+          "the designed face " + designed + " is not installed; the text is shown in " + s.name};
   // Any face that can show Japanese will do.
-  for (const std::wstring& face : installedFaces(s.dc, L"", SHIFTJIS_CHARSET)) {
-    if (take(s, face)) {
-      s.note = "the designed face " + designed + " is not installed, nor Yu Gothic or Meiryo; " +
-               "the text is shown in " + s.name;
-      return;
-    }
-  }
-  s.problem = "no Japanese font is installed; text is not shown";
+  for (const std::wstring& face : installedFaces(s.dc, L"", SHIFTJIS_CHARSET))
+    if (take(s, face))
+      return {s.name,
+              {},
+              "the designed face " + designed + " is not installed, nor Yu Gothic or Meiryo; " +
+                  "the text is shown in " + s.name};
+  return {{}, "no Japanese font is installed; text is not shown", {}};
 }
 
 TextImage rasterise(State& s, const FontSpec& font, const std::string& utf8) {
@@ -198,15 +190,11 @@ TextImage rasterise(State& s, const FontSpec& font, const std::string& utf8) {
 namespace systemtext {
 
 Face findFace() {
-  State& s = state();
-  if (!s.resolved) resolve(s);
-  return {s.name, s.problem, s.note};
+  return resolve(state());
 }
 
 TextImage rasterise(const FontSpec& font, const std::string& utf8) {
-  State& s = state();
-  if (!s.resolved) resolve(s);
-  return !s.face.empty() ? rasterise(s, font, utf8) : TextImage{};
+  return rasterise(state(), font, utf8);
 }
 
 }  // namespace systemtext

@@ -241,7 +241,7 @@ TEST(Audio, ALateSynthesizerGetsTheChannelsAsTheTuneSetThem) {
   const auto ev = [](int status, int d1, int d2 = 0) {
     return MidiEvent{0, uint8_t(status), uint8_t(d1), uint8_t(d2)};
   };
-  platform::sdl::LateSynth late;
+  platform::LateSynth late;
   // Set while there is no synthesizer: renders silence, takes every event.
   for (const MidiEvent& e :
        {ev(0xB1, 0, 1), ev(0xC1, 48), ev(0xB1, 7, 90), ev(0xB1, 10, 20), ev(0xC1, 50),
@@ -327,7 +327,7 @@ TEST(Audio, ASongsPresetsAreFoundBeforeItPlays) {
   song.events = {ev(0xB0, 0, 8), ev(0xC0, 4),  ev(0x90, 60, 90), ev(0x93, 40, 90),
                  ev(0xC9, 16),   ev(0x99, 36, 90), ev(0xC0, 4),   ev(0x94, 50, 0)};
   const std::vector<std::pair<int, int>> want = {{8, 4}, {0, 0}, {128, 16}};
-  EXPECT_EQ(platform::sdl::presetsOf(song), want);
+  EXPECT_EQ(platform::presetsOf(song), want);
 }
 
 // Below the ceiling the limiter leaves the sound as it is; above it, nothing comes out over the
@@ -341,7 +341,7 @@ TEST(Audio, TheLimiterLeavesQuietSoundAloneAndHoldsLoudSoundSteady) {
   for (const Case c : {Case{"as loud as our tunes", 0.55f, 0.3f}, Case{"three times full scale", 3.0f, 1.0f},
                        Case{"loud beats over quiet", 2.5f, 0.1f}}) {
     SCOPED_TRACE(c.name);
-    platform::sdl::Limiter limiter(kR);
+    platform::Limiter limiter(kR);
     std::vector<float> in(2 * 8 * kR);
     for (size_t i = 0; i < in.size() / 2; ++i) {
       const bool beat = i % (kR / 2) < kR / 50;

@@ -54,14 +54,11 @@ void Process::kill() {
   if (process_ > 0 && ::kill(static_cast<pid_t>(process_), SIGKILL) == 0) killed_ = true;
 }
 
-std::string Process::readLine() {
-  std::string line;
-  char c;
+int Process::readSome(char* buf, int size) {
   for (;;) {
-    ssize_t n = ::read(static_cast<int>(out_), &c, 1);
+    const ssize_t n = ::read(static_cast<int>(out_), buf, static_cast<size_t>(size));
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0 || c == '\n') return line;
-    line += c;
+    return n > 0 ? static_cast<int>(n) : 0;
   }
 }
 
@@ -70,17 +67,7 @@ void Process::go() {
   in_ = -1;
 }
 
-int Process::finish(std::string* output) {
-  go();
-  std::string rest;
-  char buf[512];
-  for (;;) {
-    ssize_t n = ::read(static_cast<int>(out_), buf, sizeof buf);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    rest.append(buf, static_cast<size_t>(n));
-  }
-  if (output) *output = rest;
+int Process::waitForExit() {
   int status = 0;
   const pid_t pid = static_cast<pid_t>(process_);
   if (pid <= 0 || ::waitpid(pid, &status, 0) != pid) return -1;

@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "platform/scale.h"
+
+#include <gtest/gtest.h>
 
 namespace {
 

@@ -48,3 +48,18 @@ target_link_libraries(morofin_pulse_tests PRIVATE X11::X11 X11::Xtst GTest::gtes
 target_compile_definitions(morofin_pulse_tests PRIVATE MOROFIN_BINARY_DIR="${CMAKE_BINARY_DIR}")
 add_dependencies(morofin_pulse_tests morofin)
 gtest_discover_tests(morofin_pulse_tests DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120 RUN_SERIAL TRUE)
+
+# The soundfont the web page ships, cut by the build from the system's, against the full one
+# through FluidSynth; and the cutting tool on broken soundfonts (skipped without TimGM6mb). It
+# needs the cut made, so building the tests makes it too.
+add_executable(morofin_soundfont_tests os/linux/web_soundfont_test.cpp)
+target_link_libraries(morofin_soundfont_tests PRIVATE morofin_sdl PkgConfig::FLUIDSYNTH GTest::gtest_main)
+target_compile_definitions(morofin_soundfont_tests PRIVATE MOROFIN_BINARY_DIR="${CMAKE_BINARY_DIR}"
+  MOROFIN_WEB_SOUNDFONT="${MOROFIN_WEB_SOUNDFONT}"
+  MOROFIN_WEB_SOUNDFONT_SOURCE="${MOROFIN_WEB_SOUNDFONT_SOURCE}"
+  MOROFIN_CUT_SOUNDFONT="$<TARGET_FILE:morofin_cut_soundfont>")
+add_dependencies(morofin_soundfont_tests morofin_sounds morofin_cut_soundfont)
+if(TARGET morofin_web_soundfont)
+  add_dependencies(morofin_soundfont_tests morofin_web_soundfont)
+endif()
+gtest_discover_tests(morofin_soundfont_tests DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120)

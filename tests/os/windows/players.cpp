@@ -77,14 +77,10 @@ void Process::kill() {
   if (process_ != -1 && ::TerminateProcess(handle(process_), 137)) killed_ = true;
 }
 
-std::string Process::readLine() {
-  std::string line;
-  char c;
-  for (;;) {
-    DWORD n = 0;
-    if (!::ReadFile(handle(out_), &c, 1, &n, nullptr) || n == 0 || c == '\n') return line;
-    if (c != '\r') line += c;
-  }
+int Process::readSome(char* buf, int size) {
+  DWORD n = 0;
+  if (!::ReadFile(handle(out_), buf, static_cast<DWORD>(size), &n, nullptr)) return 0;
+  return static_cast<int>(n);
 }
 
 void Process::go() {
@@ -92,20 +88,7 @@ void Process::go() {
   in_ = -1;
 }
 
-int Process::finish(std::string* output) {
-  go();
-  std::string rest;
-  char buf[512];
-  for (;;) {
-    DWORD n = 0;
-    if (!::ReadFile(handle(out_), buf, sizeof buf, &n, nullptr) || n == 0) break;
-    rest.append(buf, n);
-  }
-  // The C runtime writes text: its line ends are CR LF on Windows.
-  std::string text;
-  for (size_t i = 0; i < rest.size(); ++i)
-    if (!(rest[i] == '\r' && i + 1 < rest.size() && rest[i + 1] == '\n')) text += rest[i];
-  if (output) *output = text;
+int Process::waitForExit() {
   if (process_ == -1) return -1;
   ::WaitForSingleObject(handle(process_), INFINITE);
   DWORD code = 0;

@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "platform/scale.h"
+
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -9,8 +9,7 @@ TEST(Scale, FromTheMonitorsDotsPerInch) {
     double dpi;
     int scale;
   } cases[] = {{0, 1}, {96, 1}, {120, 1}, {144, 1}, {192, 2}, {240, 2}, {288, 3}, {9600, 8}};
-  for (const Case& c : cases)
-    EXPECT_EQ(platform::desktopScale({.dpi = c.dpi}), c.scale) << c.dpi;
+  for (const Case& c : cases) EXPECT_EQ(platform::desktopScale({.dpi = c.dpi}), c.scale) << c.dpi;
 }
 
 }  // namespace
