@@ -10,7 +10,10 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash tools/install-deps.sh
-bash tools/install-missing.sh make-web emscripten chromium firefox-esr nodejs npm googletest
+# A Node.js that brings its own npm (NodeSource's) conflicts with Debian's npm package.
+npm_pkg=npm
+command -v npm >/dev/null 2>&1 && npm_pkg=
+bash tools/install-missing.sh make-web emscripten chromium firefox-esr nodejs $npm_pkg googletest
 # Emscripten's own tools are Node programs that find their modules here on Debian.
 export NODE_PATH=/usr/share/nodejs
 
