@@ -9,8 +9,9 @@
 (function () {
   var TUNES = ['bgm_e.mid', 'bgm_n.mid', 'bgm_h.mid', 'bgm_d.mid'];
   var WAVES = ['get.wav', 'wait.wav', 'end.wav'];
-  // After the player's first click or key the audio clock must run within this long.
-  var START_MS = 1000;
+  // After the player's first click or key the audio clock must run within this long, else the
+  // page is silent for good. Firefox's first sound beside a sound server can take over a second.
+  var START_MS = 3000;
 
   var ctx = null, node = null, master = null, waveBus = null;
   var dead = false, answered = false, heldByPage = false, watching = false;
