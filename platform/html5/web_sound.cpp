@@ -81,7 +81,7 @@ class WebSound : public MediaBackend {
         ahead_(int64_t{rate} * 80 / 1000),
         startLead_(int64_t{rate} * 15 / 1000),
         cutLead_(int64_t{rate} * 3 / 1000) {}
-  ~WebSound() override { quiet(); }
+  ~WebSound() override;
 
   std::unique_ptr<MidiDevice> openSequencer(const std::string& path, std::string& why) override;
   bool playWave(const std::string& path) override {
@@ -90,6 +90,10 @@ class WebSound : public MediaBackend {
   }
   // A page that will never sound says so itself, once.
   bool silent() const override { return morofin_sound_state() < 0; }
+
+  // A hidden or frozen page holds the game still, and the music with it: what is not heard yet is
+  // taken back, as on a pause, and the tune goes on from there when the page is back.
+  void hold(bool on);
 
   int rate() const { return rate_; }
   int64_t now() const { return static_cast<int64_t>(morofin_sound_frame()); }
@@ -116,6 +120,7 @@ class WebSound : public MediaBackend {
   }
   static void onTimer(void* self) { static_cast<WebSound*>(self)->pump(); }
   WebTune* sounding_ = nullptr;
+  bool held_ = false;
   Stamped out_;
   long timer_ = 0;
 };
@@ -171,6 +176,9 @@ class WebTune : public MidiDevice {
   // Sends what is due until the audio frame `until`.
   void schedule(int64_t until) {
     if (!playing()) return;
+    // The page stood still longer than the messages sent ahead last (a debugger, a machine
+    // asleep): the tune goes on from where it fell silent, as the game does.
+    if (anchor_ && frontier() < s_.now()) cut(kCutAndSilence);
     if (!anchor_) {
       const int64_t start = std::max(endsAt_.value_or(0), s_.now() + s_.startLead_);
       anchor_ = start - player_.position();
@@ -208,6 +216,13 @@ class WebTune : public MidiDevice {
   std::vector<float> scratch_ = std::vector<float>(2 * kChunk);  // never written: `Stamped` renders nothing
 };
 
+WebSound* g_sound = nullptr;
+
+WebSound::~WebSound() {
+  quiet();
+  if (g_sound == this) g_sound = nullptr;
+}
+
 std::unique_ptr<MidiDevice> WebSound::openSequencer(const std::string& path, std::string& why) {
   if (morofin_sound_state() < 0) return why = "the page has no sound", nullptr;
   const ReadResult r = readSmallFile(path, 1 << 20);
@@ -226,7 +241,15 @@ void WebSound::sounding(WebTune* t) {
 
 void WebSound::pump() {
   if (!sounding_ || !sounding_->playing()) return quiet();
-  if (running()) sounding_->schedule(now() + ahead_);
+  if (running() && !held_) sounding_->schedule(now() + ahead_);
+}
+
+void WebSound::hold(bool on) {
+  if (held_ == on) return;
+  held_ = on;
+  if (on && sounding_ && sounding_->playing() && morofin_sound_state() >= 0)
+    sounding_->cut(kCutAndSilence);
+  if (!on) pump();
 }
 
 }  // namespace
@@ -234,7 +257,14 @@ void WebSound::pump() {
 std::unique_ptr<MediaBackend> pageSound() {
   // A page without our sound script (one of its own around the program) plays nothing.
   if (!morofin_sound_script()) return silentMedia();
-  return std::make_unique<WebSound>(morofin_sound_rate());
+  auto sound = std::make_unique<WebSound>(morofin_sound_rate());
+  g_sound = sound.get();
+  return sound;
 }
 
 }  // namespace platform::html5
+
+// From the page (web/sound/morofin-sound.js): it is hidden or frozen (1), or back (0).
+extern "C" EMSCRIPTEN_KEEPALIVE void morofin_sound_hold(int on) {
+  if (platform::html5::g_sound) platform::html5::g_sound->hold(on != 0);
+}

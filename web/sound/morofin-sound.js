@@ -188,18 +188,23 @@
     window.addEventListener(type, gesture, true);
   });
 
-  // A hidden or frozen page holds the game still, and its music with it.
-  function hold(on) {
+  // A hidden or frozen page holds the game still, and its music with it: the game's sequencer
+  // takes back what it sent ahead and the audio clock stops; both go on when the page is back.
+  var holds = {};
+  function hold(why, on) {
     if (dead) return;
-    if (on && ctx.state === 'running') {
+    holds[why] = on;
+    var held = holds.hidden || holds.frozen;
+    if (Module._morofin_sound_hold) Module._morofin_sound_hold(held ? 1 : 0);
+    if (held && ctx.state === 'running') {
       heldByPage = true;
       ctx.suspend();
-    } else if (!on && heldByPage) {
+    } else if (!held && heldByPage) {
       heldByPage = false;
       ctx.resume();
     }
   }
-  document.addEventListener('visibilitychange', function () { hold(document.hidden); });
-  document.addEventListener('freeze', function () { hold(true); });
-  document.addEventListener('resume', function () { hold(false); });
+  document.addEventListener('visibilitychange', function () { hold('hidden', document.hidden); });
+  document.addEventListener('freeze', function () { hold('frozen', true); });
+  document.addEventListener('resume', function () { hold('frozen', false); });
 })();

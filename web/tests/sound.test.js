@@ -158,6 +158,43 @@ for (const name of chosen) {
          await page.close();
        });
 
+    // Chromium neither hides nor freezes a headless page that plays sound, so the page is told it
+    // is hidden as a browser tells it: document.hidden and a visibilitychange event.
+    function setHidden(hidden) {
+      for (const [k, v] of [['hidden', hidden], ['visibilityState', hidden ? 'hidden' : 'visible']])
+        Object.defineProperty(document, k, {configurable: true, get: () => v});
+      document.dispatchEvent(new Event('visibilitychange'));
+    }
+
+    it('holds the music still while the page is hidden, and goes on after', async () => {
+      const page = await openTitle();
+      await waitFor(page, () => window.morofinAudio.musicAnalyser);
+      await page.evaluate(() => window.morofinAudio.record(true));
+      await clickDesign(page, EASY);
+      await gameOn(page);
+      assert.ok(await page.evaluate(heard, ['musicAnalyser', 1000]) !== null, 'the music plays');
+      const frame = () => window.Module.morofinSound.frame();
+      const froze = await page.evaluate(frame);
+      await page.evaluate(setHidden, true);
+      await sleep(1500);
+      const thawed = await page.evaluate(frame);
+      await page.evaluate(setHidden, false);
+      await page.evaluate(() => { window.morofinGesture = 0; });
+      assert.ok(await page.evaluate(heard, ['musicAnalyser', 1000]) !== null, 'the music goes on');
+      const {got, rate} = await page.evaluate(async () => ({
+        got: await window.morofinAudio.messages(), rate: window.morofinAudio.context.sampleRate}));
+      // Nothing played while the page stood, beyond the moment it froze (a message in flight).
+      const during = got.filter((m) => m[1] > froze + 0.1 * rate && m[1] < thawed && m[2] >= 0);
+      assert.deepEqual(during, [], 'no note while hidden');
+      // The tune went on from where it stood: no message of it was dropped or sent twice.
+      const notes = got.filter((m) => m[2] >= 0).map((m) => m[2]);
+      const want = execFileSync(path.join(root, 'build-web-tools/morofin_tune_messages'),
+                                [path.join(site, 'sound/bgm_e.mid')], {encoding: 'utf8'})
+          .trim().split('\n').map((l) => Number(l.split(' ')[1])).filter((m) => m >= 0);
+      assert.deepEqual(notes, want.slice(0, notes.length), 'the tune as it is, across the hold');
+      await page.close();
+    });
+
     it('plays get.wav on a catch', async () => {
       const page = await openTitle();
       await clickDesign(page, EASY);
