@@ -38,7 +38,8 @@ int main(int argc, char** argv) {
     return 2;
   }
   std::ifstream f(argv[1], std::ios::binary);
-  const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+  const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(f)),
+                                   std::istreambuf_iterator<char>());
   auto song = std::make_shared<platform::MidiSong>();
   std::string why;
   if (!f.is_open() || !platform::parseMidi(bytes.data(), bytes.size(), *song, why)) {
@@ -50,6 +51,7 @@ int main(int argc, char** argv) {
   Recorder synth;
   std::vector<float> scratch(2 * 4096);
   player.play();
-  while (player.state() == platform::MidiPlayer::State::kPlaying) player.render(scratch.data(), 4096, &synth);
+  while (player.state() == platform::MidiPlayer::State::kPlaying)
+    player.render(scratch.data(), 4096, &synth);
   return 0;
 }

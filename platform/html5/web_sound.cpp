@@ -131,7 +131,8 @@ class WebSound : public MediaBackend {
 // for then follows its last frame directly.
 class WebTune : public MidiDevice {
  public:
-  WebTune(WebSound& s, std::shared_ptr<const MidiSong> song) : s_(s), player_(std::move(song), s.rate()) {}
+  WebTune(WebSound& s, std::shared_ptr<const MidiSong> song)
+      : s_(s), player_(std::move(song), s.rate()) {}
   ~WebTune() override {
     cut(kCutAndSilence);
     s_.gone(this);
@@ -213,7 +214,8 @@ class WebTune : public MidiDevice {
   MidiPlayer player_;
   std::optional<int64_t> anchor_;
   std::optional<int64_t> endsAt_;  // the audio frame where the tune ended, for a restart to follow
-  std::vector<float> scratch_ = std::vector<float>(2 * kChunk);  // never written: `Stamped` renders nothing
+  std::vector<float> scratch_ =
+      std::vector<float>(2 * kChunk);  // never written: `Stamped` renders nothing
 };
 
 WebSound* g_sound = nullptr;

@@ -21,7 +21,8 @@
 
   // For tests and figures: the context, analysers on the whole output, the music and the waves,
   // the waves started, and the messages the synthesizer took (record(true), then messages()).
-  var hooks = {waves: [], context: null, analyser: null, musicAnalyser: null, waveAnalyser: null};
+  var hooks = {waves: [], context: null, analyser: null, musicAnalyser: null, waveAnalyser: null,
+               times: {}};
   window.morofinAudio = hooks;
 
   function notice(text) {
@@ -108,6 +109,9 @@
     silence('the browser gave no audio context (' + e.message + ')');
     return;
   }
+  ctx.addEventListener('statechange', function () {
+    if (ctx.state === 'running' && !hooks.times.running) hooks.times.running = performance.now();
+  });
   master = ctx.createGain();
   master.connect(ctx.destination);
   waveBus = ctx.createGain();
@@ -152,7 +156,10 @@
     hooks.musicAnalyser = ctx.createAnalyser();
     node.connect(hooks.musicAnalyser);
     node.port.onmessage = function (e) {
-      if (e.data.ready) answered = true;
+      if (e.data.ready) {
+        answered = true;
+        hooks.times.synthesizer = performance.now();
+      }
       if (e.data.failed) musicLost(e.data.failed);
       if (e.data.dump && hooks.onDump) hooks.onDump(e.data.dump);
     };

@@ -67,9 +67,18 @@ for (const name of chosen) {
     before(async () => {
       if (firefoxWithoutServer) return;
       server = await serve(site);
-      // The autoplay rule as Chromium ships it: no sound before the player's click or key. (Its
-      // older rule, user-gesture-required, holds back media elements only, never an audio context.)
-      browser = await engines[name](name === 'chromium' ? ['--autoplay-policy=document-user-activation-required'] : []);
+      // Chromium plays into its own silent output rather than the private sound server, whose
+      // first stream can take over a second to start on a busy machine: the bound is the page's.
+      const pulse = process.env.PULSE_SERVER;
+      if (name === 'chromium') delete process.env.PULSE_SERVER;
+      try {
+        // The autoplay rule as Chromium ships it: no sound before the player's click or key.
+        // (Its older rule, user-gesture-required, holds back media elements, not audio contexts.)
+        browser = await engines[name](
+            name === 'chromium' ? ['--autoplay-policy=document-user-activation-required'] : []);
+      } finally {
+        if (pulse !== undefined) process.env.PULSE_SERVER = pulse;
+      }
     });
     after(async () => {
       if (browser) await browser.close();
@@ -106,6 +115,10 @@ for (const name of chosen) {
          const firstNote = page.evaluate(heard, ['musicAnalyser', bound]);
          await clickDesign(page, EASY);
          const ms = await firstNote;
+         const t = await page.evaluate(() => ({...window.morofinAudio.times, click: window.morofinGesture}));
+         console.log(`# ${name}: the first note ${ms === null ? 'not' : Math.round(ms) + ' ms'} after the click; the audio ` +
+                     `clock ran ${Math.round(t.running - t.click)} ms and the synthesizer was ready ` +
+                     `${Math.round(t.synthesizer - t.click)} ms after it`);
          assert.ok(ms !== null, `the music is heard within ${bound} ms of the click`);
          await gameOn(page);
          await page.press('Space');
@@ -116,7 +129,6 @@ for (const name of chosen) {
          const again = page.evaluate(heard, ['musicAnalyser', 1000]);
          await page.press('Space');
          assert.ok(await again !== null, 'heard again within 1 s of the resume');
-         console.log(`# ${name}: the first note ${Math.round(ms)} ms after the click`);
          await page.close();
        });
 
