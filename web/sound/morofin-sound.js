@@ -54,11 +54,26 @@
     if (ctx) ctx.close().catch(function () {});
   }
 
+  // The waves as the server has them also go into the game's file system, so that the game's
+  // complaint about one it cannot play says whether it is missing or broken.
+  var fsReady = false, waveBytes = {};
+  function keepWave(name, bytes) {
+    if (!fsReady) {
+      waveBytes[name] = bytes;
+      return;
+    }
+    try {
+      Module.FS.writeFile('/morofin/sound/' + name, new Uint8Array(bytes));
+    } catch (e) {}
+  }
+
   // The tunes the game opens, in its file system before it starts (a few kilobytes).
   Module.preRun = Module.preRun || [];
   Module.preRun.push(function () {
     var FS = Module.FS;
     FS.mkdirTree('/morofin/sound');
+    fsReady = true;
+    Object.keys(waveBytes).forEach(function (name) { keepWave(name, waveBytes[name]); });
     Module.addRunDependency('tunes');
     Promise.all(TUNES.map(function (name) {
       return fetch('sound/' + name).then(function (r) {
@@ -122,17 +137,20 @@
   hooks.waveAnalyser = ctx.createAnalyser();
   waveBus.connect(hooks.waveAnalyser);
 
-  // The waves: fetched and decoded once, while the title shows.
+  // The waves: fetched and decoded once, while the title shows. One that cannot be played is
+  // said by the game, once, when it first plays it.
   WAVES.forEach(function (name) {
     buffers[name] = null;
     fetch('sound/' + name).then(function (r) {
       if (!r.ok) throw new Error('HTTP ' + r.status);
       return r.arrayBuffer();
-    }).then(function (b) { return ctx.decodeAudioData(b); }).then(function (audio) {
+    }).then(function (b) {
+      keepWave(name, b.slice(0));
+      return ctx.decodeAudioData(b);
+    }).then(function (audio) {
       buffers[name] = audio;
-    }).catch(function (e) {
+    }).catch(function () {
       buffers[name] = false;
-      sayOnce('wave ' + name, 'sound/' + name + ' cannot be played (' + (e.message || e) + ')');
     });
   });
 

@@ -243,8 +243,11 @@ for (const name of chosen) {
        init: () => { AudioContext.prototype.resume = () => new Promise(() => {}); }},
       {what: 'a soundfont that does not arrive', said: /music could not be loaded/,
        route: (p) => p.route('**/synth/morofin-gm.sf2', (r) => r.fulfill({status: 404}))},
-      {what: 'a missing wave', said: /wait\.wav cannot be played/, quiet: true,
+      {what: 'a missing wave', said: /cannot play .*wait\.wav \(no such file\)/, quiet: true,
        route: (p) => p.route('**/sound/wait.wav', (r) => r.fulfill({status: 404}))},
+      {what: 'a broken wave', said: /cannot play .*wait\.wav \(not a wave file it can play\)/,
+       quiet: true,
+       route: (p) => p.route('**/sound/wait.wav', (r) => r.fulfill({status: 200, body: 'RIFF?'}))},
     ];
     for (const f of failures) {
       it(`goes on with ${f.what}, saying so once`, async () => {
