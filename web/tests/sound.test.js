@@ -11,7 +11,7 @@ const path = require('node:path');
 const zlib = require('node:zlib');
 const {serve} = require('./serve.js');
 const {engines} = require('./browsers.js');
-const {root, site, sleep, waitFor, gameOn, chase} = require('./game.js');
+const {root, site, sleep, waitFor, gameOn, readGame, chase} = require('./game.js');
 
 const chosen = (process.env.MOROFIN_BROWSERS || 'chromium,firefox').split(',');
 const TITLE = 'モロフィン！V1.00';
@@ -233,6 +233,26 @@ for (const name of chosen) {
       assert.ok(c.peak > LOUD, `get.wav is heard (peak ${c.peak})`);
       await page.close();
     });
+
+    it('shows the title and plays before the soundfont has arrived, the music once it has',
+       async () => {
+         let release;
+         const gate = new Promise((r) => { release = r; });
+         const page = await openTitle({
+           route: (p) => p.route('**/synth/morofin-gm.sf2', async (r) => {
+             await gate;
+             await r.continue();
+           })});
+         await clickDesign(page, EASY);
+         await gameOn(page);
+         assert.ok(await page.evaluate(peakOver, ['musicAnalyser', 300]) < 1e-4, 'no music yet');
+         await page.evaluate(() => { window.morofinGesture = 0; });
+         const music = page.evaluate(heard, ['musicAnalyser', 1000]);
+         release();
+         assert.ok(await music !== null, 'the music within 1 s of the soundfont');
+         assert.ok(!(await page.evaluate(readGame)).over, 'the game went on meanwhile');
+         await page.close();
+       });
 
     // What a player meets on a page that cannot sound: one line on the console, a brief notice,
     // and the game as ever.
