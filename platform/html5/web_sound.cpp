@@ -40,10 +40,11 @@ namespace platform::html5 {
 namespace {
 
 // What the page's synthesizer takes besides channel messages (web/sound/morofin-sound-worklet.js):
-// everything not yet taken from this frame on is dropped and the sound stops at once, or only the
-// notes are released.
+// everything not yet taken from this frame on is dropped and the sound stops at once, or the
+// notes are let go (with or without dropping what follows).
 constexpr double kCutAndSilence = -1;
 constexpr double kNotesOff = -2;
+constexpr double kCutAndNotesOff = -3;
 
 double messageOf(const MidiEvent& e) {
   return e.status | (e.data1 << 8) | (e.data2 << 16);
@@ -163,7 +164,7 @@ class WebTune : public MidiDevice {
       s_.out().flush();
       anchor_.reset();
     } else {
-      cut(kNotesOff);
+      cut(kCutAndNotesOff);
     }
     player_.seekToStart(nullptr);
   }

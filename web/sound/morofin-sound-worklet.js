@@ -4,7 +4,7 @@
 // Messages in: {soundfont: ArrayBuffer}, {events: Float64Array of (frame, message) pairs},
 // {record: true|false}, {dump: true}. Out: {ready: true} or {failed: why}, {dump: [...]}.
 // A message is status | data1 << 8 | data2 << 16; -1 drops all not yet played from its frame on
-// and stops all sound there, -2 lets every note go.
+// and stops all sound there, -2 lets every note go, -3 drops as -1 does and lets the notes go.
 'use strict';
 
 class MorofinSound extends AudioWorkletProcessor {
@@ -42,7 +42,7 @@ class MorofinSound extends AudioWorkletProcessor {
 
   add(f, m) {
     const q = this.queue;
-    if (m === -1) {
+    if (m === -1 || m === -3) {
       // What was sent for this frame and after it is not to be heard.
       let keep = q.length;
       while (keep > this.head && q[keep - 1].f >= f) --keep;
@@ -59,7 +59,7 @@ class MorofinSound extends AudioWorkletProcessor {
     if (!s) return;  // no soundfont: the tune's clock goes on in silence
     const m = e.m;
     if (m === -1) return s.midiAllSoundsOff();
-    if (m === -2) return s.midiAllNotesOff();
+    if (m === -2 || m === -3) return s.midiAllNotesOff();
     const status = m & 0xff, ch = status & 0x0f, d1 = (m >> 8) & 0xff, d2 = (m >> 16) & 0xff;
     switch (status & 0xf0) {
       case 0x80: return s.midiNoteOff(ch, d1);
