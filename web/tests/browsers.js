@@ -10,11 +10,11 @@ const chromiumFlags = ['--headless', '--no-sandbox', '--disable-gpu', '--disable
   '--no-first-run', '--disable-background-networking', '--disable-component-update',
   '--disable-sync'];
 
-async function launchChromium() {
+async function launchChromium(moreFlags = []) {
   const {chromium} = require('playwright-core');
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'morofin-chromium-'));
   const context = await chromium.launchPersistentContext(profile, {
-    executablePath: '/usr/bin/chromium', args: chromiumFlags, headless: true,
+    executablePath: '/usr/bin/chromium', args: [...chromiumFlags, ...moreFlags], headless: true,
     viewport: {width: 1280, height: 720}});
   return {
     name: 'chromium',
