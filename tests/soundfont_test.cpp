@@ -21,8 +21,9 @@ struct Zone {
 };
 
 sf2::Name name(const char* s) {
+  // A soundfont's names fill their 20 bytes, with no terminating zero when they are that long.
   sf2::Name n{};
-  std::strncpy(n.data(), s, n.size());
+  std::memcpy(n.data(), s, std::min(std::strlen(s), n.size()));
   return n;
 }
 
