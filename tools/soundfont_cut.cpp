@@ -166,8 +166,9 @@ void copyPoints(const SoundFont& from, const std::vector<size_t>& kept,
     }
     const int64_t base = at->second;
     // An empty loop outside the run goes to the sample's start.
-    const auto moved = [&](int64_t p) {
-      return static_cast<uint32_t>(base + (p >= lo && p <= hi ? p : s.start) - lo);
+    // (Bound by copy: the web build's compiler cannot capture structured bindings.)
+    const auto moved = [&, first = lo, last = hi](int64_t p) {
+      return static_cast<uint32_t>(base + (p >= first && p <= last ? p : s.start) - first);
     };
     s.loopStart = moved(s.loopStart);
     s.loopEnd = moved(s.loopEnd);
