@@ -44,7 +44,8 @@ add_custom_command(OUTPUT ${MOROFIN_WEB_ZIP}
   COMMAND ${CMAKE_COMMAND} -E rm -rf ${MOROFIN_SITE}
   COMMAND ${CMAKE_COMMAND} -E make_directory ${MOROFIN_SITE}/data
   COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/web/index.html
-          ${CMAKE_SOURCE_DIR}/web/morofin-page.js ${CMAKE_BINARY_DIR}/program/morofin.js
+          ${CMAKE_SOURCE_DIR}/web/morofin-page.js ${CMAKE_SOURCE_DIR}/web/touch.js
+          ${CMAKE_SOURCE_DIR}/web/touch.css ${CMAKE_BINARY_DIR}/program/morofin.js
           ${CMAKE_BINARY_DIR}/program/morofin.wasm ${MOROFIN_SITE}/
   COMMAND ${CMAKE_COMMAND} -E copy_directory ${CMAKE_BINARY_DIR}/sound ${MOROFIN_SITE}/sound
   COMMAND ${CMAKE_COMMAND} -E copy_directory ${CMAKE_SOURCE_DIR}/assets/data ${MOROFIN_SITE}/data
@@ -52,6 +53,7 @@ add_custom_command(OUTPUT ${MOROFIN_WEB_ZIP}
   COMMAND ${CMAKE_COMMAND} -E chdir ${MOROFIN_SITE}
           ${CMAKE_COMMAND} -E tar cf ${MOROFIN_WEB_ZIP} --format=zip .
   DEPENDS morofin morofin_sounds ${CMAKE_SOURCE_DIR}/web/index.html
-          ${CMAKE_SOURCE_DIR}/web/morofin-page.js
+          ${CMAKE_SOURCE_DIR}/web/morofin-page.js ${CMAKE_SOURCE_DIR}/web/touch.js
+          ${CMAKE_SOURCE_DIR}/web/touch.css
   COMMENT "Making the site folder and ${MOROFIN_WEB_ZIP}")
 add_custom_target(morofin_site ALL DEPENDS ${MOROFIN_WEB_ZIP})

@@ -56,6 +56,7 @@ class Html5Provider : public Provider {
   };
   void present(Window& w, bool whole);
   void show(Window& w);
+  void placeCanvas(const Window& w);
   void schedule();
   void askForFrame();
   void finish();
