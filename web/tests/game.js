@@ -24,20 +24,22 @@ async function waitFor(page, fn, arg, ms = 10000) {
   }
 }
 
-// What the canvas shows of the game (design pixels at scale 1): the wobo (the larger shape in the
-// body colour #80FFFF in the field), the zekas (the smaller ones), and whether "Pause" (blue) or
-// "GameOver..." (red) is written over the field.
+// What the canvas shows of the game (in design pixels, one canvas pixel a block at any scale): the
+// wobo (the larger shape in the body colour #80FFFF in the field), the zekas (the smaller ones),
+// and whether "Pause" (blue) or "GameOver..." (red) is written over the field.
 function readGame() {
   const c = document.getElementById('morofin');
   if (!c || c.hidden) return {ended: true};
   const title = document.title;
   if (title !== 'モロフィン！') return {title};
   const W = 642, H = 322;
-  const d = c.getContext('2d').getImageData(0, 0, W, H).data;
+  const n = Math.max(1, Math.round(c.width / 756));
+  const d = c.getContext('2d').getImageData(0, 0, W * n, H * n).data;
   const mask = new Uint8Array(W * H);
   let red = 0, blue = 0;
   for (let i = 0; i < W * H; ++i) {
-    const r = d[4 * i], g = d[4 * i + 1], b = d[4 * i + 2];
+    const at = 4 * ((((i / W) | 0) * W * n + (i % W)) * n);
+    const r = d[at], g = d[at + 1], b = d[at + 2];
     if (r === 0x80 && g === 0xFF && b === 0xFF) mask[i] = 1;
     else if (r === 255 && g === 0 && b === 0) ++red;
     else if (r === 0 && g === 0 && b === 255) ++blue;

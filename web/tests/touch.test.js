@@ -1,0 +1,166 @@
+// The page on a phone held sideways (Chromium's touch emulation): the on-screen keys around the
+// canvas, a tap on a mode button, fingers held on the arrows steering the wobo, Space tapped. On a
+// computer with a mouse the page shows no such keys.
+'use strict';
+const {describe, it, before, after} = require('node:test');
+const assert = require('node:assert/strict');
+const {serve} = require('./serve.js');
+const {engines} = require('./browsers.js');
+const {site, sleep, waitFor, gameOn, readGame} = require('./game.js');
+
+const TITLE = 'モロフィン！V1.00';
+const EASY = {x: 379, y: 156};  // 易しいモード on the title, in design pixels
+const KEYS = ['Left', 'Right', 'Up', 'Down', 'Space'];
+const phone = {hasTouch: true, isMobile: true, deviceScaleFactor: 3,
+               viewport: {width: 844, height: 390}};
+
+async function openTitle(browser, url) {
+  const page = await browser.newPage();
+  await page.goto(url);
+  await page.evaluate(() => localStorage.clear());
+  await waitFor(page, (t) => document.title === t, TITLE);
+  return page;
+}
+
+// Where things are on the page (CSS pixels): a design pixel of the canvas, an on-screen key.
+function designPoint(page, p) {
+  return page.evaluate((p) => {
+    const c = document.getElementById('morofin');
+    const r = c.getBoundingClientRect();
+    return {x: r.left + p.x * r.width / 756, y: r.top + p.y * r.height / 323};
+  }, p);
+}
+function keyPlace(page, name) {
+  return page.evaluate((name) => {
+    const r = document.querySelector(`[aria-label="${name}"]`).getBoundingClientRect();
+    return {x: r.left + r.width / 2, y: r.top + r.height / 2, width: r.width, height: r.height,
+            left: r.left, right: r.right, top: r.top, bottom: r.bottom};
+  }, name);
+}
+
+// Fingers on the screen, as the touch screen reports them: every finger down now, each time.
+async function fingers(cdp, type, points) {
+  await cdp.send('Input.dispatchTouchEvent', {
+    type, touchPoints: points.map((p, i) => ({x: p.x, y: p.y, id: i + 1}))});
+}
+
+// Waits until the wobo has stood still for a few readings; where it stands.
+async function standing(page) {
+  let last = null;
+  let same = 0;
+  for (;;) {
+    const s = await page.evaluate(readGame);
+    same = last && s.wobo.x === last.wobo.x && s.wobo.y === last.wobo.y ? same + 1 : 0;
+    if (same === 3) return s;
+    last = s;
+    await sleep(50);
+  }
+}
+
+describe('chromium, a phone held sideways', () => {
+  let server, browser;
+  before(async () => {
+    server = await serve(site);
+    browser = await engines.chromium(phone);
+  });
+  after(async () => {
+    if (browser) await browser.close();
+    if (server) await server.close();
+  });
+
+  it('shows the arrows and Space beside the game, large enough for a thumb', async () => {
+    const page = await openTitle(browser, server.url);
+    const canvas = await page.evaluate(() => {
+      const c = document.getElementById('morofin');
+      const r = c.getBoundingClientRect();
+      return {pixels: c.width, left: r.left, right: r.right, top: r.top, bottom: r.bottom,
+              width: r.width, page: [innerWidth, innerHeight], scrolls: [scrollX, scrollY]};
+    });
+    // Design pixels as whole blocks of device pixels, the whole canvas on the screen.
+    assert.equal(canvas.pixels % 756, 0);
+    assert.equal(canvas.width * 3, canvas.pixels);
+    assert.ok(canvas.left >= 0 && canvas.top >= 0 && canvas.right <= canvas.page[0] &&
+              canvas.bottom <= canvas.page[1], JSON.stringify(canvas));
+    for (const name of KEYS) {
+      const k = await keyPlace(page, name);
+      assert.ok(k.width >= 48 && k.height >= 48, `${name}: ${k.width} x ${k.height}`);
+      assert.ok(k.left >= 0 && k.top >= 0 && k.right <= canvas.page[0] &&
+                k.bottom <= canvas.page[1], `${name} is on the screen`);
+      assert.ok(k.right <= canvas.left || k.left >= canvas.right, `${name} is beside the game`);
+    }
+    await page.close();
+  });
+
+  it('starts a game from a tap on a mode button, and steers with fingers held', async () => {
+    const page = await openTitle(browser, server.url);
+    const cdp = await page.cdp();
+    const easy = await designPoint(page, EASY);
+    await page.raw.touchscreen.tap(easy.x, easy.y);
+    await gameOn(page);
+    const place = {};
+    for (const name of KEYS) place[name] = await keyPlace(page, name);
+    // Fingers down one after the other, then all up; the way the wobo must go (sign of x, y).
+    const holds = [
+      {keys: ['Right'], way: [1, 0]},
+      {keys: ['Right', 'Down'], way: [1, 1]},
+      {keys: ['Up', 'Left'], way: [-1, -1]},
+      {keys: ['Down'], way: [0, 1]},
+    ];
+    for (const {keys, way} of holds) {
+      const from = await standing(page);
+      const down = [];
+      for (const k of keys) {
+        down.push(place[k]);
+        await fingers(cdp, 'touchStart', down);
+      }
+      const moved = await gameOn(page, `Math.abs(s.wobo.x - ${from.wobo.x}) + ` +
+                                       `Math.abs(s.wobo.y - ${from.wobo.y}) > 40`);
+      await fingers(cdp, 'touchEnd', []);
+      const to = await standing(page);
+      // Which way, ignoring the few pixels the wobo's shape shifts by as it turns.
+      const way1 = (d) => (Math.abs(d) < 10 ? 0 : Math.sign(d));
+      const got = [way1(to.wobo.x - from.wobo.x), way1(to.wobo.y - from.wobo.y)];
+      assert.deepEqual(got, way, `${keys}: from ${JSON.stringify(from.wobo)} to ` +
+                       `${JSON.stringify(to.wobo)} (past ${JSON.stringify(moved.wobo)})`);
+    }
+    await page.close();
+  });
+
+  it('pauses once for a tap of Space, however long the finger stays', async () => {
+    const page = await openTitle(browser, server.url);
+    const cdp = await page.cdp();
+    const easy = await designPoint(page, EASY);
+    await page.raw.touchscreen.tap(easy.x, easy.y);
+    await gameOn(page);
+    const space = await keyPlace(page, 'Space');
+    await fingers(cdp, 'touchStart', [space]);
+    await gameOn(page, 's.paused');
+    await sleep(500);
+    await fingers(cdp, 'touchEnd', []);
+    await sleep(200);
+    assert.ok((await page.evaluate(readGame)).paused, 'still paused: the hold was one press');
+    await page.raw.touchscreen.tap(space.x, space.y);
+    await gameOn(page, '!s.paused');
+    await page.close();
+  });
+});
+
+describe('chromium, a computer with a mouse', () => {
+  let server, browser;
+  before(async () => {
+    server = await serve(site);
+    browser = await engines.chromium();
+  });
+  after(async () => {
+    if (browser) await browser.close();
+    if (server) await server.close();
+  });
+
+  it('shows no on-screen keys', async () => {
+    const page = await openTitle(browser, server.url);
+    const found = await page.evaluate(
+      (names) => names.filter((n) => document.querySelector(`[aria-label="${n}"]`)), KEYS);
+    assert.deepEqual(found, []);
+    await page.close();
+  });
+});
