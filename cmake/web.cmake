@@ -27,7 +27,8 @@ target_sources(morofin_platform PRIVATE platform/os/web/browser_storage.cpp
 # Programs of the build itself run under Node, with the build machine's files.
 target_link_options(morofin_make_sounds PRIVATE -sNODERAWFS=1)
 
-add_library(morofin_html5 STATIC platform/html5/html5_provider.cpp platform/html5/silent_media.cpp)
+add_library(morofin_html5 STATIC platform/html5/html5_provider.cpp platform/html5/silent_media.cpp
+  platform/html5/web_pads.cpp)
 target_link_libraries(morofin_html5 PUBLIC morofin_platform)
 
 add_executable(morofin app/web/main.cpp)

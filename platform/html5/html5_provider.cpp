@@ -12,6 +12,7 @@
 #include "platform/compose.h"
 #include "platform/form.h"
 #include "platform/html5/silent_media.h"
+#include "platform/html5/web_pads.h"
 #include "platform/keys.h"
 #include "platform/runtime.h"
 #include "platform/say.h"
@@ -177,9 +178,11 @@ Html5Provider::Html5Provider() : media_(silentMedia()) {
   emscripten_set_blur_callback("#morofin", nullptr, false, onBlur);
   emscripten_set_visibilitychange_callback(nullptr, false, onVisibility);
   emscripten_set_resize_callback(window, nullptr, false, onResize);
+  readPads(this);
 }
 
 Html5Provider::~Html5Provider() {
+  readPads(nullptr);
   if (g_provider == this) g_provider = nullptr;
 }
 
@@ -366,7 +369,27 @@ void Html5Provider::mouse(int kind, double clientX, double clientY) {
 void Html5Provider::letGoOfEverything() {
   if (!rt_ || finished_) return;
   rt_->keys().releaseAll();
+  // What a pad still holds is held again from its next reading.
+  resendPads();
   if (shown_) interaction_->cancel(*shown_);
+  askForFrame();
+  schedule();
+}
+
+void Html5Provider::padChanged(int id, const PadReading& r) {
+  if (!rt_ || finished_) return;
+  pads_.update(id, r, rt_->keys(), interaction_.get(), shown_);
+  rt_->collect();
+  if (rt_->ended()) return finish();
+  askForFrame();
+  schedule();
+}
+
+void Html5Provider::padGone(int id) {
+  if (!rt_ || finished_) return;
+  pads_.remove(id, rt_->keys(), interaction_.get(), shown_);
+  rt_->collect();
+  if (rt_->ended()) return finish();
   askForFrame();
   schedule();
 }
