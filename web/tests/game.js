@@ -73,6 +73,26 @@ function gameOn(page, pred = 'true', ms = 10000) {
   }, [readGame.toString(), pred], ms);
 }
 
+// Waits until the wobo has stood still for a few readings in a row; its reading then.
+async function standing(page, ms = 10000) {
+  const until = Date.now() + ms;
+  let last = null;
+  for (let same = 0; ; await sleep(50)) {
+    const s = await page.evaluate(readGame);
+    same = last && s.wobo.x === last.wobo.x && s.wobo.y === last.wobo.y ? same + 1 : 0;
+    if (same === 3) return s;
+    if (Date.now() > until) throw new Error('the wobo never stood still');
+    last = s;
+  }
+}
+
+// Which way the wobo went between two readings, as the signs of x and y, ignoring the few pixels
+// its shape shifts by as it turns.
+function wayGone(from, to) {
+  const way = (d) => (Math.abs(d) < 10 ? 0 : Math.sign(d));
+  return [way(to.wobo.x - from.wobo.x), way(to.wobo.y - from.wobo.y)];
+}
+
 const arrows = {left: 'ArrowLeft', right: 'ArrowRight', up: 'ArrowUp', down: 'ArrowDown'};
 
 // Plays until the game is over: holds the arrow towards the nearest zeka, across first.
@@ -118,4 +138,5 @@ function readPpm(file) {
   return {width: +header[1], height: +header[2], rgb: b.subarray(header[0].length)};
 }
 
-module.exports = {root, site, sleep, waitFor, gameOn, readGame, chase, canvasRgb, readPpm};
+module.exports = {root, site, sleep, waitFor, gameOn, readGame, standing, wayGone, chase, canvasRgb,
+                  readPpm};

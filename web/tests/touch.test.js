@@ -6,7 +6,8 @@ const {describe, it, before, after} = require('node:test');
 const assert = require('node:assert/strict');
 const {serve} = require('./serve.js');
 const {engines} = require('./browsers.js');
-const {site, sleep, waitFor, gameOn, readGame} = require('./game.js');
+const {site, sleep, waitFor, gameOn, readGame, standing, wayGone} =
+  require('./game.js');
 
 const TITLE = 'モロフィン！V1.00';
 const EASY = {x: 379, y: 156};  // 易しいモード on the title, in design pixels
@@ -42,19 +43,6 @@ function keyPlace(page, name) {
 async function fingers(cdp, type, points) {
   await cdp.send('Input.dispatchTouchEvent', {
     type, touchPoints: points.map((p, i) => ({x: p.x, y: p.y, id: i + 1}))});
-}
-
-// Waits until the wobo has stood still for a few readings; where it stands.
-async function standing(page) {
-  let last = null;
-  let same = 0;
-  for (;;) {
-    const s = await page.evaluate(readGame);
-    same = last && s.wobo.x === last.wobo.x && s.wobo.y === last.wobo.y ? same + 1 : 0;
-    if (same === 3) return s;
-    last = s;
-    await sleep(50);
-  }
 }
 
 describe('chromium, a phone held sideways', () => {
@@ -117,10 +105,7 @@ describe('chromium, a phone held sideways', () => {
                                        `Math.abs(s.wobo.y - ${from.wobo.y}) > 40`);
       await fingers(cdp, 'touchEnd', []);
       const to = await standing(page);
-      // Which way, ignoring the few pixels the wobo's shape shifts by as it turns.
-      const way1 = (d) => (Math.abs(d) < 10 ? 0 : Math.sign(d));
-      const got = [way1(to.wobo.x - from.wobo.x), way1(to.wobo.y - from.wobo.y)];
-      assert.deepEqual(got, way, `${keys}: from ${JSON.stringify(from.wobo)} to ` +
+      assert.deepEqual(wayGone(from, to), way, `${keys}: from ${JSON.stringify(from.wobo)} to ` +
                        `${JSON.stringify(to.wobo)} (past ${JSON.stringify(moved.wobo)})`);
     }
     await page.close();
