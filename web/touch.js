@@ -8,9 +8,9 @@
 (function () {
   var canvas = document.getElementById('morofin');
   if (!canvas || !window.matchMedia) return;
-  // A finger as the only pointer, on a screen that cannot hover; a touch screen beside a mouse
-  // (a laptop's) keeps the keyboard's page.
-  var fingers = matchMedia('(pointer: coarse) and (hover: none)');
+  // A finger as the main pointer. A touch screen beside a mouse (a laptop's) keeps the keyboard's
+  // page; "(hover: none)" is not asked too, as some phones claim to hover.
+  var fingers = matchMedia('(pointer: coarse)');
   var keys = [  // the game's keys: their names, the system's key numbers, where each is drawn
     {name: 'Up', vk: 38, side: 'arrows', shape: '12,4 20,16 4,16'},
     {name: 'Left', vk: 37, side: 'arrows', shape: '4,12 16,4 16,20'},
