@@ -56,25 +56,47 @@ describe('chromium, a phone held sideways', () => {
     if (server) await server.close();
   });
 
-  it('shows the arrows and Space beside the game, large enough for a thumb', async () => {
+  it('fits the game and the keys on the screen, the keys large enough for a thumb', async () => {
     const page = await openTitle(browser, server.url);
-    const canvas = await page.evaluate(() => {
-      const c = document.getElementById('morofin');
-      const r = c.getBoundingClientRect();
-      return {pixels: c.width, left: r.left, right: r.right, top: r.top, bottom: r.bottom,
-              width: r.width, page: [innerWidth, innerHeight], scrolls: [scrollX, scrollY]};
-    });
-    // Design pixels as whole blocks of device pixels, the whole canvas on the screen.
-    assert.equal(canvas.pixels % 756, 0);
-    assert.equal(canvas.width * 3, canvas.pixels);
-    assert.ok(canvas.left >= 0 && canvas.top >= 0 && canvas.right <= canvas.page[0] &&
-              canvas.bottom <= canvas.page[1], JSON.stringify(canvas));
-    for (const name of KEYS) {
-      const k = await keyPlace(page, name);
-      assert.ok(k.width >= 48 && k.height >= 48, `${name}: ${k.width} x ${k.height}`);
-      assert.ok(k.left >= 0 && k.top >= 0 && k.right <= canvas.page[0] &&
-                k.bottom <= canvas.page[1], `${name} is on the screen`);
-      assert.ok(k.right <= canvas.left || k.left >= canvas.right, `${name} is beside the game`);
+    // The screens, and what each shows: design pixels as whole blocks of device pixels where a
+    // whole scale fits, else the canvas smaller than its pixels and smoothed; the keys beside the
+    // game held sideways, under it held upright.
+    const screens = [
+      {size: {width: 844, height: 390}, whole: true, keys: 'beside'},
+      {size: {width: 390, height: 844}, whole: true, keys: 'under'},
+      {size: {width: 480, height: 270}, whole: false, keys: 'beside'},
+    ];
+    for (const {size, whole, keys} of screens) {
+      await page.raw.setViewportSize(size);
+      const canvas = await waitFor(page, (size) => {
+        const c = document.getElementById('morofin');
+        const r = c.getBoundingClientRect();
+        // Once the game has placed its canvas for this screen, in the room it has.
+        const room = document.getElementById('morofin-stage').getBoundingClientRect();
+        if (innerWidth !== size.width || r.left < room.left || r.right > room.right ||
+            r.top < room.top || r.bottom > room.bottom)
+          return null;
+        return {pixels: c.width, left: r.left, right: r.right, top: r.top, bottom: r.bottom,
+                width: r.width, smooth: getComputedStyle(c).imageRendering === 'auto'};
+      }, size);
+      const what = `${size.width} x ${size.height}: ${JSON.stringify(canvas)}`;
+      assert.ok(canvas.left >= 0 && canvas.top >= 0, what);
+      if (whole) {
+        assert.equal(canvas.pixels % 756, 0, what);
+        assert.equal(canvas.width * 3, canvas.pixels, what);
+        assert.ok(!canvas.smooth, what);
+      } else {
+        assert.equal(canvas.pixels, 756, what);
+        assert.ok(canvas.width * 3 < canvas.pixels && canvas.smooth, what);
+      }
+      for (const name of KEYS) {
+        const k = await keyPlace(page, name);
+        assert.ok(k.width >= 48 && k.height >= 48, `${name}: ${k.width} x ${k.height}`);
+        assert.ok(k.left >= 0 && k.top >= 0 && k.right <= size.width && k.bottom <= size.height,
+                  `${name} is on the screen (${what})`);
+        const beside = k.right <= canvas.left || k.left >= canvas.right;
+        assert.ok(keys === 'beside' ? beside : k.top >= canvas.bottom, `${name} ${keys} (${what})`);
+      }
     }
     await page.close();
   });
