@@ -13,14 +13,13 @@ Process::~Process() = default;
 void Process::kill() {
   killed_ = process_ != -1;
 }
-std::string Process::readLine() {
-  return "";
+int Process::readSome(char*, int) {
+  return 0;
 }
 void Process::go() {
   in_ = -1;
 }
-int Process::finish(std::string* output) {
-  if (output) output->clear();
+int Process::waitForExit() {
   return process_ == -1 || out_ == -1 || killed_ ? -1 : 0;
 }
 
