@@ -24,7 +24,8 @@ if [ -f web/package-lock.json ] && ! (cd web && npm ls --depth=0 >/dev/null 2>&1
 fi
 
 cmake -S . -B build-web-tools -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
-cmake --build build-web-tools -j2 --target morofin_make_text_images morofin_draw_title
+cmake --build build-web-tools -j2 --target morofin_make_text_images morofin_draw_title \
+  morofin_web_soundfont morofin_tune_messages
 # The title as Linux draws it, which the browser tests compare the page with.
 build-web-tools/morofin_draw_title build-web-tools
 text=build-web-tools/text_images.cpp
@@ -37,6 +38,7 @@ fi
 # .wasm under Node (the build's own programs and the tests).
 cmake -S . -B build-web -DCMAKE_TOOLCHAIN_FILE=/usr/share/emscripten/cmake/Modules/Platform/Emscripten.cmake \
   -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE=-O2 -DMOROFIN_BUILD_BENCH=OFF \
-  -DMOROFIN_TEXT_IMAGES="$PWD/$text" -DCMAKE_CROSSCOMPILING_EMULATOR="$(command -v node);--no-experimental-fetch" "$@"
+  -DMOROFIN_TEXT_IMAGES="$PWD/$text" -DMOROFIN_SITE_SOUNDFONT="$PWD/build-web-tools/soundfont/morofin-gm.sf2" \
+  -DCMAKE_CROSSCOMPILING_EMULATOR="$(command -v node);--no-experimental-fetch" "$@"
 cmake --build build-web -j2
 echo "make-web: the site is build-web/site/ (and build-web/morofin-*-web.zip)"

@@ -10,4 +10,8 @@ if [ $# -eq 0 ]; then
 else
   set -- "${@/#web\//}"
 fi
+# Firefox sounds only beside a sound server: a private PulseAudio unless one is given.
+if [ -z "${PULSE_SERVER:-}" ]; then
+  exec bash ../tools/with-pulse.sh node --test --test-concurrency=1 "$@"
+fi
 exec node --test --test-concurrency=1 "$@"

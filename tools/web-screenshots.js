@@ -28,8 +28,8 @@ const {waitFor, gameOn, chase, sleep} = require(path.join(web, 'tests/game.js'))
   await page.screenshot(path.join(docs, 'web-game.png'));
   await browser.close();
 
-  const phone = await engines.chromium({hasTouch: true, isMobile: true, deviceScaleFactor: 3,
-                                        viewport: {width: 844, height: 390}});
+  const phone = await engines.chromium([], {hasTouch: true, isMobile: true, deviceScaleFactor: 3,
+                                            viewport: {width: 844, height: 390}});
   const held = await phone.newPage();
   await held.goto(site.url);
   await waitFor(held, () => document.title === 'モロフィン！V1.00');

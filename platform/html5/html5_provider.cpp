@@ -11,8 +11,8 @@
 
 #include "platform/compose.h"
 #include "platform/form.h"
-#include "platform/html5/silent_media.h"
 #include "platform/html5/web_pads.h"
+#include "platform/html5/web_sound.h"
 #include "platform/keys.h"
 #include "platform/runtime.h"
 #include "platform/say.h"
@@ -166,7 +166,7 @@ EM_BOOL onFrame(double, void*) {
 
 }  // namespace
 
-Html5Provider::Html5Provider() : media_(silentMedia()) {
+Html5Provider::Html5Provider() : media_(pageSound()) {
   g_provider = this;
   const char* window = EMSCRIPTEN_EVENT_TARGET_WINDOW;
   emscripten_set_keydown_callback(window, nullptr, true, onKey);

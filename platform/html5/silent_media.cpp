@@ -9,7 +9,7 @@ class SilentMedia : public MediaBackend {
  public:
   std::unique_ptr<MidiDevice> openSequencer(const std::string&, std::string& why) override {
     sayOnce();
-    why = "the page has no sound yet";
+    why = "the page has no sound script";
     return nullptr;
   }
   bool playWave(const std::string&) override {
@@ -22,7 +22,7 @@ class SilentMedia : public MediaBackend {
   void sayOnce() {
     if (said_) return;
     said_ = true;
-    sayProblem("the game is silent in a browser for now: sound comes in a later version");
+    sayProblem("the page has no sound script (morofin-sound.js); the game runs silent");
   }
   bool said_ = false;
 };

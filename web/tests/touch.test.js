@@ -49,7 +49,7 @@ describe('chromium, a phone held sideways', () => {
   let server, browser;
   before(async () => {
     server = await serve(site);
-    browser = await engines.chromium(phone);
+    browser = await engines.chromium([], phone);
   });
   after(async () => {
     if (browser) await browser.close();

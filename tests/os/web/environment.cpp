@@ -2,27 +2,12 @@
 // (the program sees its own, not Node's), and Node's own user.
 #include <emscripten/emscripten.h>
 
-#include <cstdlib>
-
 #include "tests/testkit.h"
 
 namespace testkit {
 
 // A page has no player's data folder; the variable is the desktop's, and nothing reads it here.
 const char* const kPlayerDataVariable = "XDG_DATA_HOME";
-
-std::optional<std::string> variable(const char* name) {
-  const char* v = std::getenv(name);
-  if (!v) return std::nullopt;
-  return std::string(v);
-}
-
-void setVariable(const char* name, const std::optional<std::string>& value) {
-  if (value)
-    ::setenv(name, value->c_str(), 1);
-  else
-    ::unsetenv(name);
-}
 
 // Node's user: as root the file system's permissions hold no one back.
 EM_JS(int, morofin_node_user, (), {

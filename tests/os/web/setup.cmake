@@ -12,3 +12,6 @@ set(MOROFIN_TEST_BINARY_DIR "${CMAKE_BINARY_DIR}")
 set(MOROFIN_TEST_DRIVE "")
 # No libpng here: the golden pictures go through our own small PNG code alone.
 set(MOROFIN_PNG_LIBS "")
+set(MOROFIN_PNG_IO png_io_own.cpp)
+# The environment's variables, as POSIX has them.
+set(MOROFIN_TEST_ENVIRONMENT environment_posix.cpp)

@@ -12,3 +12,4 @@ set(MOROFIN_TEST_BINARY_DIR "Z:${CMAKE_BINARY_DIR}")
 set(MOROFIN_TEST_DRIVE "Z:")
 # Windows has no libpng: the golden pictures go through our own small PNG code alone.
 set(MOROFIN_PNG_LIBS "")
+set(MOROFIN_PNG_IO png_io_own.cpp)

@@ -1,4 +1,4 @@
-// Golden pictures under Node, where there is no libpng: our own PNG code.
+// Golden pictures where there is no libpng (Windows, the web): our own PNG code alone.
 #include <fstream>
 #include <sstream>
 
