@@ -28,7 +28,7 @@ target_sources(morofin_platform PRIVATE platform/os/web/browser_storage.cpp
 target_link_options(morofin_make_sounds PRIVATE -sNODERAWFS=1)
 
 add_library(morofin_html5 STATIC platform/html5/html5_provider.cpp platform/html5/silent_media.cpp
-  platform/html5/web_sound.cpp)
+  platform/html5/web_sound.cpp platform/html5/web_pads.cpp)
 target_link_libraries(morofin_html5 PUBLIC morofin_platform)
 
 add_executable(morofin app/web/main.cpp)
@@ -76,6 +76,7 @@ add_custom_command(OUTPUT ${MOROFIN_WEB_ZIP}
   COMMAND ${CMAKE_COMMAND} -E make_directory ${MOROFIN_SITE}/data
   COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/web/index.html
           ${CMAKE_SOURCE_DIR}/web/morofin-page.js ${CMAKE_SOURCE_DIR}/web/sound/morofin-sound.js
+          ${CMAKE_SOURCE_DIR}/web/touch.js ${CMAKE_SOURCE_DIR}/web/touch.css
           ${CMAKE_BINARY_DIR}/program/morofin.js
           ${CMAKE_BINARY_DIR}/program/morofin.wasm ${MOROFIN_SITE}/
   COMMAND ${CMAKE_COMMAND} -E copy_directory ${CMAKE_BINARY_DIR}/sound ${MOROFIN_SITE}/sound
@@ -86,6 +87,7 @@ add_custom_command(OUTPUT ${MOROFIN_WEB_ZIP}
           ${CMAKE_COMMAND} -E tar cf ${MOROFIN_WEB_ZIP} --format=zip .
   DEPENDS morofin morofin_sounds ${CMAKE_SOURCE_DIR}/web/index.html
           ${CMAKE_SOURCE_DIR}/web/morofin-page.js ${CMAKE_SOURCE_DIR}/web/sound/morofin-sound.js
+          ${CMAKE_SOURCE_DIR}/web/touch.js ${CMAKE_SOURCE_DIR}/web/touch.css
           ${synth_files}
   COMMENT "Making the site folder and ${MOROFIN_WEB_ZIP}")
 add_custom_target(morofin_site ALL DEPENDS ${MOROFIN_WEB_ZIP})

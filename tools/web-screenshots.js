@@ -1,5 +1,6 @@
-// Screenshots of the page in headless Chromium for the documents: docs/web-title.png (the title)
-// and docs/web-game.png (a game a chasing player is playing). Run after tools/make-web.sh:
+// Screenshots of the page in headless Chromium for the documents: docs/web-title.png (the title),
+// docs/web-game.png (a game a chasing player is playing) and docs/web-phone.png (a game on a phone
+// held sideways, a finger on the right arrow). Run after tools/make-web.sh:
 //   node tools/web-screenshots.js
 'use strict';
 const path = require('node:path');
@@ -26,5 +27,25 @@ const {waitFor, gameOn, chase, sleep} = require(path.join(web, 'tests/game.js'))
   await chase(page, 4000);
   await page.screenshot(path.join(docs, 'web-game.png'));
   await browser.close();
+
+  const phone = await engines.chromium([], {hasTouch: true, isMobile: true, deviceScaleFactor: 3,
+                                            viewport: {width: 844, height: 390}});
+  const held = await phone.newPage();
+  await held.goto(site.url);
+  await waitFor(held, () => document.title === 'モロフィン！V1.00');
+  const at = (selector, x, y) => held.evaluate(([s, x, y]) => {
+    const b = document.querySelector(s).getBoundingClientRect();
+    return {x: b.left + x * b.width, y: b.top + y * b.height};
+  }, [selector, x, y]);
+  const easy = await at('#morofin', 379 / 756, 156 / 323);
+  await held.raw.touchscreen.tap(easy.x, easy.y);
+  await gameOn(held);
+  const right = await at('[aria-label="Right"]', 0.5, 0.5);
+  const cdp = await held.cdp();
+  await cdp.send('Input.dispatchTouchEvent', {type: 'touchStart', touchPoints: [right]});
+  await sleep(400);
+  await held.screenshot(path.join(docs, 'web-phone.png'));
+  await cdp.send('Input.dispatchTouchEvent', {type: 'touchEnd', touchPoints: []});
+  await phone.close();
   await site.close();
 })();

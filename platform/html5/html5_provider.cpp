@@ -11,6 +11,7 @@
 
 #include "platform/compose.h"
 #include "platform/form.h"
+#include "platform/html5/web_pads.h"
 #include "platform/html5/web_sound.h"
 #include "platform/keys.h"
 #include "platform/runtime.h"
@@ -40,19 +41,29 @@ EM_JS(void, morofin_canvas_put, (const uint32_t* pixels, int stride, int x, int 
   context.putImageData(kept, 0, 0, x, y, w, h);
 });
 
-// The canvas's pixels and the place they take on the page (CSS pixels); design pixels stay blocks.
-EM_JS(void, morofin_canvas_size, (int w, int h, double cssW, double cssH), {
+// The canvas's pixels and the place they take on the page (CSS pixels); design pixels stay blocks,
+// unless the canvas is shown smaller than its pixels, where blocks would drop rows and columns.
+EM_JS(void, morofin_canvas_size, (int w, int h, double cssW, double cssH, int smooth), {
   var canvas = document.getElementById("morofin");
   if (!canvas) return;
   if (canvas.width !== w) canvas.width = w;
   if (canvas.height !== h) canvas.height = h;
   canvas.style.width = cssW + "px";
   canvas.style.height = cssH + "px";
+  canvas.style.imageRendering = smooth ? "auto" : "";
   canvas.getContext("2d", {alpha: false}).imageSmoothingEnabled = false;
 });
 
-EM_JS(double, morofin_page_width, (), { return document.documentElement.clientWidth || innerWidth; });
-EM_JS(double, morofin_page_height, (), { return document.documentElement.clientHeight || innerHeight; });
+// The room the canvas has (CSS pixels): the page's, or that of the stage a page lays out for it
+// (the touch controls beside it).
+EM_JS(double, morofin_page_width, (), {
+  var stage = document.getElementById("morofin-stage");
+  return stage ? stage.clientWidth : document.documentElement.clientWidth || innerWidth;
+});
+EM_JS(double, morofin_page_height, (), {
+  var stage = document.getElementById("morofin-stage");
+  return stage ? stage.clientHeight : document.documentElement.clientHeight || innerHeight;
+});
 
 // Where the canvas's left and top edges are in the page's viewport, and how many canvas pixels
 // one CSS pixel is.
@@ -167,9 +178,11 @@ Html5Provider::Html5Provider() : media_(pageSound()) {
   emscripten_set_blur_callback("#morofin", nullptr, false, onBlur);
   emscripten_set_visibilitychange_callback(nullptr, false, onVisibility);
   emscripten_set_resize_callback(window, nullptr, false, onResize);
+  readPads(this);
 }
 
 Html5Provider::~Html5Provider() {
+  readPads(nullptr);
   if (g_provider == this) g_provider = nullptr;
 }
 
@@ -211,10 +224,19 @@ int Html5Provider::scaleForPage() const {
 void Html5Provider::show(Window& w) {
   shown_ = w.form;
   emscripten_set_window_title(w.form->design().caption.c_str());
-  const double ratio = emscripten_get_device_pixel_ratio();
-  morofin_canvas_size(w.image.width, w.image.height, w.image.width / ratio,
-                      w.image.height / ratio);
+  placeCanvas(w);
   morofin_canvas_put(w.image.pixels.data(), w.image.width, 0, 0, w.image.width, w.image.height);
+}
+
+void Html5Provider::placeCanvas(const Window& w) {
+  const double ratio = emscripten_get_device_pixel_ratio();
+  const double cssW = w.image.width / ratio, cssH = w.image.height / ratio;
+  // Too large for the room even at scale 1 (a small screen): shown smaller rather than cut off.
+  double shrink = 1.0;
+  const double roomW = morofin_page_width(), roomH = morofin_page_height();
+  if (roomW > 0 && roomH > 0 && cssW > 0 && cssH > 0)
+    shrink = std::min({1.0, roomW / cssW, roomH / cssH});
+  morofin_canvas_size(w.image.width, w.image.height, cssW * shrink, cssH * shrink, shrink < 1.0);
 }
 
 void Html5Provider::present(Window& w, bool whole) {
@@ -347,7 +369,27 @@ void Html5Provider::mouse(int kind, double clientX, double clientY) {
 void Html5Provider::letGoOfEverything() {
   if (!rt_ || finished_) return;
   rt_->keys().releaseAll();
+  // What a pad still holds is held again from its next reading.
+  resendPads();
   if (shown_) interaction_->cancel(*shown_);
+  askForFrame();
+  schedule();
+}
+
+void Html5Provider::padChanged(int id, const PadReading& r) {
+  if (!rt_ || finished_) return;
+  pads_.update(id, r, rt_->keys(), interaction_.get(), shown_);
+  rt_->collect();
+  if (rt_->ended()) return finish();
+  askForFrame();
+  schedule();
+}
+
+void Html5Provider::padGone(int id) {
+  if (!rt_ || finished_) return;
+  pads_.remove(id, rt_->keys(), interaction_.get(), shown_);
+  rt_->collect();
+  if (rt_->ended()) return finish();
   askForFrame();
   schedule();
 }
@@ -374,7 +416,12 @@ void Html5Provider::pageResized() {
   if (!rt_ || finished_) return;
   const int n = scaleForPage();
   for (auto& [form, w] : windows_.all()) {
-    if (w->pendingShow || w->scale == n) continue;
+    if (w->pendingShow) continue;
+    if (w->scale == n) {
+      // The same pixels in a room of another size: perhaps shown smaller, or no longer.
+      if (shown_ == form) placeCanvas(*w);
+      continue;
+    }
     w->scale = n;
     w->needsPresent = true;
     if (shown_ == form) {
@@ -405,4 +452,13 @@ void Html5Provider::reportError(const RuntimeError& e) {
 // save power) and thaws holds the game still as a hidden one does.
 extern "C" EMSCRIPTEN_KEEPALIVE void morofin_page_frozen(int frozen) {
   if (platform::html5::g_provider) platform::html5::g_provider->hold(platform::html5::Html5Provider::kFrozen, frozen != 0);
+}
+
+// The page's on-screen keys (touch.js): the game's five, held and let go as the keyboard's are.
+extern "C" EMSCRIPTEN_KEEPALIVE void morofin_touch_key(int vk, int down) {
+  using namespace platform;
+  const bool gameKey =
+      vk == VK_LEFT || vk == VK_UP || vk == VK_RIGHT || vk == VK_DOWN || vk == VK_SPACE;
+  if (gameKey && html5::g_provider && html5::g_provider->playing())
+    html5::g_provider->keyChanged(vk, down != 0, false, false);
 }

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "platform/interaction.h"
+#include "platform/pads.h"
 #include "platform/picture.h"
 #include "platform/provider.h"
 #include "platform/window_book.h"
@@ -34,6 +35,9 @@ class Html5Provider : public Provider {
   void keyChanged(int vk, bool down, bool repeat, bool shift);
   void mouse(int kind, double cssX, double cssY);
   void letGoOfEverything();
+  // From the gamepads (web_pads.cpp): a pad's new reading, a pad pulled out.
+  void padChanged(int id, const PadReading& r);
+  void padGone(int id);
   // The game's clock stands while the page is hidden or frozen (either, or both).
   static constexpr int kHidden = 1, kFrozen = 2;
   void hold(int reason, bool on);
@@ -56,6 +60,7 @@ class Html5Provider : public Provider {
   };
   void present(Window& w, bool whole);
   void show(Window& w);
+  void placeCanvas(const Window& w);
   void schedule();
   void askForFrame();
   void finish();
@@ -65,6 +70,7 @@ class Html5Provider : public Provider {
   WindowBook<Window> windows_;
   std::unique_ptr<MediaBackend> media_;
   std::unique_ptr<Interaction> interaction_;
+  PadInput pads_;
   Runtime* rt_ = nullptr;
   Form* shown_ = nullptr;
   // Real time the game's clock has stood still, and since when it stands now.

@@ -10,12 +10,14 @@ const chromiumFlags = ['--headless', '--no-sandbox', '--disable-gpu', '--disable
   '--no-first-run', '--disable-background-networking', '--disable-component-update',
   '--disable-sync'];
 
-async function launchChromium(moreFlags = []) {
+// `moreFlags`: Chromium's own; `device`: more of Playwright's context options, such as a phone's
+// (touch, its screen).
+async function launchChromium(moreFlags = [], device = {}) {
   const {chromium} = require('playwright-core');
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'morofin-chromium-'));
   const context = await chromium.launchPersistentContext(profile, {
     executablePath: '/usr/bin/chromium', args: [...chromiumFlags, ...moreFlags], headless: true,
-    viewport: {width: 1280, height: 720}});
+    viewport: {width: 1280, height: 720}, ...device});
   return {
     name: 'chromium',
     async newPage(viewport) {

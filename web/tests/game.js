@@ -24,20 +24,22 @@ async function waitFor(page, fn, arg, ms = 10000) {
   }
 }
 
-// What the canvas shows of the game (design pixels at scale 1): the wobo (the larger shape in the
-// body colour #80FFFF in the field), the zekas (the smaller ones), and whether "Pause" (blue) or
-// "GameOver..." (red) is written over the field.
+// What the canvas shows of the game (in design pixels, one canvas pixel a block at any scale): the
+// wobo (the larger shape in the body colour #80FFFF in the field), the zekas (the smaller ones),
+// and whether "Pause" (blue) or "GameOver..." (red) is written over the field.
 function readGame() {
   const c = document.getElementById('morofin');
   if (!c || c.hidden) return {ended: true};
   const title = document.title;
   if (title !== 'モロフィン！') return {title};
   const W = 642, H = 322;
-  const d = c.getContext('2d').getImageData(0, 0, W, H).data;
+  const n = Math.max(1, Math.round(c.width / 756));
+  const d = c.getContext('2d').getImageData(0, 0, W * n, H * n).data;
   const mask = new Uint8Array(W * H);
   let red = 0, blue = 0;
   for (let i = 0; i < W * H; ++i) {
-    const r = d[4 * i], g = d[4 * i + 1], b = d[4 * i + 2];
+    const at = 4 * ((((i / W) | 0) * W * n + (i % W)) * n);
+    const r = d[at], g = d[at + 1], b = d[at + 2];
     if (r === 0x80 && g === 0xFF && b === 0xFF) mask[i] = 1;
     else if (r === 255 && g === 0 && b === 0) ++red;
     else if (r === 0 && g === 0 && b === 255) ++blue;
@@ -69,6 +71,26 @@ function gameOn(page, pred = 'true', ms = 10000) {
     const s = eval('(' + src + ')')();
     return s.wobo && eval('(s) => ' + p)(s) ? s : null;
   }, [readGame.toString(), pred], ms);
+}
+
+// Waits until the wobo has stood still for a few readings in a row; its reading then.
+async function standing(page, ms = 10000) {
+  const until = Date.now() + ms;
+  let last = null;
+  for (let same = 0; ; await sleep(50)) {
+    const s = await page.evaluate(readGame);
+    same = last && s.wobo.x === last.wobo.x && s.wobo.y === last.wobo.y ? same + 1 : 0;
+    if (same === 3) return s;
+    if (Date.now() > until) throw new Error('the wobo never stood still');
+    last = s;
+  }
+}
+
+// Which way the wobo went between two readings, as the signs of x and y, ignoring the few pixels
+// its shape shifts by as it turns.
+function wayGone(from, to) {
+  const way = (d) => (Math.abs(d) < 10 ? 0 : Math.sign(d));
+  return [way(to.wobo.x - from.wobo.x), way(to.wobo.y - from.wobo.y)];
 }
 
 const arrows = {left: 'ArrowLeft', right: 'ArrowRight', up: 'ArrowUp', down: 'ArrowDown'};
@@ -116,4 +138,5 @@ function readPpm(file) {
   return {width: +header[1], height: +header[2], rgb: b.subarray(header[0].length)};
 }
 
-module.exports = {root, site, sleep, waitFor, gameOn, readGame, chase, canvasRgb, readPpm};
+module.exports = {root, site, sleep, waitFor, gameOn, readGame, standing, wayGone, chase, canvasRgb,
+                  readPpm};

@@ -7,7 +7,7 @@ const path = require('node:path');
 const types = {
   '.html': 'text/html; charset=utf-8', '.js': 'text/javascript', '.wasm': 'application/wasm',
   '.dat': 'application/octet-stream', '.mid': 'audio/midi', '.wav': 'audio/wav',
-  '.png': 'image/png', '.txt': 'text/plain',
+  '.png': 'image/png', '.txt': 'text/plain', '.css': 'text/css',
 };
 
 // Serves `root`; resolves to {url, close, served} where served counts the bytes of each path.
