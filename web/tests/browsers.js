@@ -32,7 +32,10 @@ async function launchChromium(moreFlags = [], device = {}) {
   };
 }
 
-function wrapPlaywright(page, context) {
+// One face for a page of either driver: `keys` names a key as the driver does, `init` adds a
+// script that runs before the page's own, `cdp` opens Chromium's DevTools session (none in
+// Firefox).
+function wrapPage(page, {keys = (k) => k, init, cdp = null}) {
   const logs = [];
   page.on('console', (m) => logs.push(m.text()));
   page.on('pageerror', (e) => logs.push('pageerror: ' + e.message));
@@ -41,15 +44,22 @@ function wrapPlaywright(page, context) {
     goto: (url) => page.goto(url),
     reload: () => page.reload(),
     evaluate: (fn, arg) => page.evaluate(fn, arg),
-    addInitScript: (fn, arg) => page.addInitScript(fn, arg),
-    keyDown: (k) => page.keyboard.down(k),
-    keyUp: (k) => page.keyboard.up(k),
-    press: (k) => page.keyboard.press(k),
+    addInitScript: init,
+    keyDown: (k) => page.keyboard.down(keys(k)),
+    keyUp: (k) => page.keyboard.up(keys(k)),
+    press: (k) => page.keyboard.press(keys(k)),
     click: (x, y) => page.mouse.click(x, y),
     screenshot: (file) => page.screenshot({path: file}),
-    cdp: () => context.newCDPSession(page),
+    cdp,
     close: () => page.close(),
   };
+}
+
+function wrapPlaywright(page, context) {
+  return wrapPage(page, {
+    init: (fn, arg) => page.addInitScript(fn, arg),
+    cdp: () => context.newCDPSession(page),
+  });
 }
 
 async function launchFirefox() {
@@ -73,23 +83,10 @@ async function launchFirefox() {
 }
 
 function wrapPuppeteer(page) {
-  const logs = [];
-  page.on('console', (m) => logs.push(m.text()));
-  page.on('pageerror', (e) => logs.push('pageerror: ' + e.message));
-  return {
-    raw: page, logs,
-    goto: (url) => page.goto(url),
-    reload: () => page.reload(),
-    evaluate: (fn, arg) => page.evaluate(fn, arg),
-    addInitScript: (fn, arg) => page.evaluateOnNewDocument(fn, arg),
-    keyDown: (k) => page.keyboard.down(k === 'Space' ? ' ' : k),
-    keyUp: (k) => page.keyboard.up(k === 'Space' ? ' ' : k),
-    press: (k) => page.keyboard.press(k === 'Space' ? ' ' : k),
-    click: (x, y) => page.mouse.click(x, y),
-    screenshot: (file) => page.screenshot({path: file}),
-    cdp: null,
-    close: () => page.close(),
-  };
+  return wrapPage(page, {
+    keys: (k) => (k === 'Space' ? ' ' : k),
+    init: (fn, arg) => page.evaluateOnNewDocument(fn, arg),
+  });
 }
 
 const engines = {chromium: launchChromium, firefox: launchFirefox};

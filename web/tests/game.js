@@ -138,5 +138,14 @@ function readPpm(file) {
   return {width: +header[1], height: +header[2], rgb: b.subarray(header[0].length)};
 }
 
-module.exports = {root, site, sleep, waitFor, gameOn, readGame, standing, wayGone, chase, canvasRgb,
+// Clicks the design's pixel p ({x, y}) of the canvas at scale 1.
+async function clickDesign(page, p) {
+  const r = await page.evaluate(() => {
+    const b = document.getElementById('morofin').getBoundingClientRect();
+    return {x: b.left, y: b.top};
+  });
+  await page.click(r.x + p.x, r.y + p.y);
+}
+
+module.exports = {clickDesign, root, site, sleep, waitFor, gameOn, readGame, standing, wayGone, chase, canvasRgb,
                   readPpm};

@@ -6,7 +6,7 @@ const assert = require('node:assert/strict');
 const path = require('node:path');
 const {serve} = require('./serve.js');
 const {engines} = require('./browsers.js');
-const {root, site, sleep, waitFor, gameOn, readGame, chase, canvasRgb, readPpm} = require('./game.js');
+const {root, site, sleep, waitFor, gameOn, readGame, chase, canvasRgb, readPpm, clickDesign} = require('./game.js');
 
 const chosen = (process.env.MOROFIN_BROWSERS || 'chromium,firefox').split(',');
 const GAME = 'モロフィン！';
@@ -49,14 +49,6 @@ for (const name of chosen) {
       return page;
     }
 
-    // The canvas's place on the page, to click design pixels.
-    async function clickDesign(page, p) {
-      const r = await page.evaluate(() => {
-        const b = document.getElementById('morofin').getBoundingClientRect();
-        return {x: b.left, y: b.top};
-      });
-      await page.click(r.x + p.x, r.y + p.y);
-    }
 
     for (const scale of [1, 2]) {
       it(`draws the title as Linux does, every pixel, at scale ${scale}`, async () => {

@@ -11,7 +11,7 @@ const path = require('node:path');
 const zlib = require('node:zlib');
 const {serve} = require('./serve.js');
 const {engines} = require('./browsers.js');
-const {root, site, sleep, waitFor, gameOn, readGame, chase} = require('./game.js');
+const {root, site, sleep, waitFor, gameOn, readGame, chase, clickDesign} = require('./game.js');
 
 const chosen = (process.env.MOROFIN_BROWSERS || 'chromium,firefox').split(',');
 const TITLE = 'モロフィン！V1.00';
@@ -94,13 +94,6 @@ for (const name of chosen) {
       await waitFor(page, (t) => document.title === t, TITLE);
       await sleep(100);
       return page;
-    }
-    async function clickDesign(page, p) {
-      const r = await page.evaluate(() => {
-        const b = document.getElementById('morofin').getBoundingClientRect();
-        return {x: b.left, y: b.top};
-      });
-      await page.click(r.x + p.x, r.y + p.y);
     }
 
     it('plays the music within 1 s of a mode click, silent while paused, again on resume',
