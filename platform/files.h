@@ -11,8 +11,11 @@ namespace platform {
 // platform/os/linux/files.cpp and platform/os/windows/files.cpp. Paths are UTF-8 text on both.
 
 // The game writes paths as the program folder followed by a part such as "\data\e.dat"; every
-// separator becomes the system's own ("/" on Linux, "\" on Windows).
+// separator becomes the system's own (pathSeparator()).
 std::string nativePath(const std::string& gamePath);
+
+// The system's separator of folders in a path: "/" on Linux and in a page, "\" on Windows.
+char pathSeparator();
 
 // The folder of the executable, without a trailing separator.
 std::string executableFolder();

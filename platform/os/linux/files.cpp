@@ -16,11 +16,8 @@
 
 namespace platform {
 
-std::string nativePath(const std::string& gamePath) {
-  std::string p = gamePath;
-  for (char& c : p)
-    if (c == '\\') c = '/';
-  return p;
+char pathSeparator() {
+  return '/';
 }
 
 std::string executableFolder() {

@@ -93,11 +93,8 @@ std::string writeToFolder(const std::string& path, const std::string& bytes) {
 
 }  // namespace
 
-std::string nativePath(const std::string& gamePath) {
-  std::string p = gamePath;
-  for (char& c : p)
-    if (c == '\\') c = '/';
-  return p;
+char pathSeparator() {
+  return '/';
 }
 
 std::string executableFolder() {

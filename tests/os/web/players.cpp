@@ -28,19 +28,15 @@ LockHolder::LockHolder(const fs::path&) {
 }
 LockHolder::~LockHolder() = default;
 
-std::vector<std::string> scoreWriter(const fs::path& programFolder,
-                                     const std::vector<std::string>& args) {
-  std::vector<std::string> command{MOROFIN_SCORE_WRITER, programFolder.string()};
-  command.insert(command.end(), args.begin(), args.end());
-  return command;
+// No score writer is started here, nor anyone else's copy of the game; and no file has an owner
+// or a mode to hand over.
+std::vector<std::string> scoreWriter(const fs::path&, const std::vector<std::string>&) {
+  return {};
 }
-
 std::optional<std::vector<std::string>> asPlayer(std::vector<std::string>) {
   return std::nullopt;
 }
-
 void giveToPlayer(const fs::path&) {}
-
 void openToAll(const fs::path&) {}
 
 }  // namespace players
