@@ -136,12 +136,15 @@ TEST(Audio, MusicSoundsAtOncePausesToSilenceAndResumes) {
   ASSERT_EQ(a.send("Pause Midi"), kOk);
   EXPECT_EQ(a.mode(), "paused");
   const int64_t paused = a.now();
-  std::this_thread::sleep_for(600ms);
-  // Silent from one buffer after the pause, and then no stream at all: the file stops growing.
-  const int64_t closed = a.now();
+  // Silent from one buffer after the pause, and then no stream at all: the file stops growing,
+  // half a second after the last sound was mixed (later on a busy machine).
+  int64_t closed = -1;
+  for (int i = 0; i < 30 && closed != a.now(); ++i) {
+    closed = a.now();
+    std::this_thread::sleep_for(300ms);
+  }
+  EXPECT_EQ(a.now(), closed) << "the output never stopped";
   EXPECT_LT(a.rms(paused + 2048, closed - paused - 2048), 1e-4);
-  std::this_thread::sleep_for(200ms);
-  EXPECT_EQ(a.now(), closed);
   EXPECT_EQ(a.mode(), "paused");
   ASSERT_EQ(a.send("Play Midi"), kOk);
   std::this_thread::sleep_for(500ms);
