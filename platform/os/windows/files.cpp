@@ -14,7 +14,7 @@
 namespace platform {
 
 char pathSeparator() {
-  return '\';
+  return '\\';
 }
 
 std::string executableFolder() {
